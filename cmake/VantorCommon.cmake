@@ -1,0 +1,24 @@
+# One place for the settings every target shares: the language level, the warnings and the
+# sanitizers. Each target links vantor_common instead of repeating them.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+option(VANTOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(vantor_common INTERFACE)
+target_compile_features(vantor_common INTERFACE cxx_std_20)
+target_compile_options(vantor_common INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+target_compile_definitions(vantor_common INTERFACE
+    _FILE_OFFSET_BITS=64
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_URL_CAST_FROM_STRING)
+
+if(VANTOR_SANITIZE)
+    set(_vantor_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(vantor_common INTERFACE ${_vantor_san})
+    target_link_options(vantor_common INTERFACE ${_vantor_san})
+endif()

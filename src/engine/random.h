@@ -1,0 +1,34 @@
+#pragma once
+// The one pseudo-random generator of the whole process. The overwrite methods, the scrub names
+// and the single-file erase all draw from it, in order, on the GUI thread; it is not guarded.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantor {
+
+class SharedRandom {
+public:
+    // The process-wide instance.
+    static SharedRandom& Instance();
+
+    // Restarts the sequence from `seed`; the same seed gives the same sequence.
+    void Seed(std::uint64_t seed);
+    // One byte, uniform in 0..255.
+    std::uint8_t NextByte();
+    // A whole number uniform in 0..n-1, without modulo bias; 0 when n is 0.
+    std::uint32_t Below(std::uint32_t n);
+    // Fills `length` bytes; the result equals `length` successive NextByte() calls.
+    void Fill(std::uint8_t* data, std::size_t length);
+
+    SharedRandom();
+
+private:
+    std::uint64_t NextWord();
+
+    std::uint64_t state_[4];
+    std::uint64_t pending_ = 0;       // bytes of a drawn word not handed out yet, low byte first
+    unsigned pendingCount_ = 0;
+};
+
+}  // namespace vantor

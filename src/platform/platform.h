@@ -1,0 +1,162 @@
+#pragma once
+// The file and volume services of the operating system, in the terms the engine needs them.
+//
+// Paths are byte strings exactly as the file system holds them: never re-encoded, never
+// normalised beyond what a function below says. Every operation that can fail reports the
+// system's error code (errno on POSIX) in a Status, so a caller can say what failed and where.
+//
+// Two rules hold whatever the caller's privileges, root included, so that the engine behaves the
+// same for every user:
+//  - a regular file whose read-only attribute is set (owner has no write permission) cannot be
+//    opened for writing nor deleted: EACCES. Renaming it is allowed.
+//  - a regular file that another holder has locked (flock) cannot be opened, renamed or
+//    deleted: EBUSY.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantor::platform {
+
+struct Status {
+    int error = 0;  // 0 on success, else the system's error code
+
+    bool ok() const { return error == 0; }
+    static Status Ok() { return {}; }
+    static Status Error(int code) { return Status{code}; }
+};
+
+// ---- paths ------------------------------------------------------------------------------------
+
+constexpr char kSeparator = '/';
+
+// Everything up to and including the last separator; empty when there is none.
+std::string FolderPart(const std::string& path);
+// Everything after the last separator.
+std::string NamePart(const std::string& path);
+// folder + name with exactly one separator between them unless folder already ends in one.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// Drops one trailing separator from a path longer than 2 characters ("/" and "./" stay).
+std::string StripTrailingSeparator(const std::string& path);
+
+// ---- attributes -------------------------------------------------------------------------------
+
+constexpr std::uint32_t faReadOnly = 0x01;
+constexpr std::uint32_t faHidden = 0x02;
+constexpr std::uint32_t faSystem = 0x04;     // never set on POSIX
+constexpr std::uint32_t faDirectory = 0x10;  // a real directory; a link to one is not
+constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// lstat of the path (trailing separator removed): a link is never followed.
+// kInvalidAttributes when the path cannot be queried.
+std::uint32_t GetAttributes(const std::string& path);
+// Only faReadOnly has a meaning (clear: owner may write; set: nobody may write); other bits are
+// accepted and ignored. Entries other than regular files and directories are left alone, since a
+// mode change on a link would reach its target.
+Status SetAttributes(const std::string& path, std::uint32_t attributes);
+
+// lstat succeeds and the entry is not a directory.
+bool FileExists(const std::string& path);
+
+enum class EntryKind { Missing, Regular, Directory, Symlink, Fifo, Socket, BlockDevice, CharDevice, Other };
+
+// What lstat says the entry is (trailing separator removed); Missing when it cannot be queried.
+EntryKind KindOf(const std::string& path);
+
+// ---- folder listing ---------------------------------------------------------------------------
+
+struct DirEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+    bool hidden = false;  // the name begins with '.'
+
+    bool IsDirectory() const { return kind == EntryKind::Directory; }
+};
+
+// Wildcard match as the Windows search knows it: "*" and "*.*" match every name, '?' matches one
+// character, '*' any run. Case-sensitive.
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+// Appends the entries of folder whose names match mask, in the file system's own order, "." and
+// ".." left out. Takes the kind from the directory entry and calls lstat only where the file
+// system does not report it. On failure the entries read so far stay in `entries`.
+Status ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>& entries);
+
+// ---- open files -------------------------------------------------------------------------------
+
+// How each write reaches the device; the caller decides when to call SyncData otherwise.
+enum class WriteThrough {
+    None,      // plain writes; SyncData makes them durable
+    DataSync,  // O_DSYNC: every write is on the device when it returns
+    Direct,    // O_DIRECT: bypasses the page cache; offsets, lengths and buffers must be aligned
+};
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsBlockDevice() const { return blockDevice_; }
+    int Descriptor() const { return fd_; }
+
+    // The file's length, or a block device's whole size.
+    Status Size(std::uint64_t& size) const;
+    // Writes up to `length` bytes at `offset`; `written` tells how many went out (a short write is
+    // not an error, the caller continues). EINTR is retried.
+    Status WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written);
+    // Everything written so far is on the device when this returns.
+    Status SyncData();
+    Status Truncate(std::uint64_t length);
+    // Last access and last write time, in seconds since the epoch (creation time cannot be set).
+    Status SetTimes(std::int64_t secondsSinceEpoch);
+    Status Close();
+
+private:
+    friend Status OpenExclusive(const std::string& path, File& file, WriteThrough mode);
+    int fd_ = -1;
+    bool blockDevice_ = false;
+};
+
+// Opens a regular file or a block device for reading and writing, never following a link and
+// never blocking. A regular file is then locked with flock(LOCK_EX | LOCK_NB): another holder
+// makes the open fail with EBUSY. A block device is opened with O_EXCL, which the kernel refuses
+// while it is mounted or in use. Any other kind of entry is refused (links: ELOOP; directories:
+// EISDIR; FIFOs, sockets, character devices: EINVAL) without being opened for writing.
+// A read-only regular file is refused with EACCES.
+Status OpenExclusive(const std::string& path, File& file, WriteThrough mode = WriteThrough::None);
+
+// The size of the block device at `path` (BLKGETSIZE64), opened read-only for the query.
+Status BlockDeviceSize(const std::string& path, std::uint64_t& size);
+
+// ---- names ------------------------------------------------------------------------------------
+
+// Never replaces an existing entry (RENAME_NOREPLACE, or link + unlink for files where the file
+// system lacks it): EEXIST when `to` exists. A locked regular file gives EBUSY.
+Status RenameNoReplace(const std::string& from, const std::string& to);
+// fsync of a folder, so that its entries (the scrubbed names) are in the journal.
+Status SyncFolder(const std::string& folder);
+// unlink; a read-only regular file gives EACCES, a locked one EBUSY. Directories are refused.
+Status DeleteFile(const std::string& path);
+// rmdir.
+Status RemoveFolder(const std::string& path);
+
+// ---- volumes ----------------------------------------------------------------------------------
+
+// For a path beginning with '/': the fundamental block size of its file system (statvfs
+// f_frsize), 1 when that cannot be found or is 0. For any other path: 1.
+std::uint32_t ClusterSize(const std::string& path);
+
+// ---- processes --------------------------------------------------------------------------------
+
+// Starts argv[0] (looked up in PATH) with the arguments as given, without a shell; does not wait
+// for it, and reaps it in the background so that no zombie stays. Fails with the spawn's error
+// when the program cannot be started; an empty argv is EINVAL.
+Status StartCommand(const std::vector<std::string>& argv);
+
+}  // namespace vantor::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Text helpers shared by the engine and the GUI. Plain C++, no toolkit.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantor {
+
+// One value for FormatNumbered: a text, or a whole number rendered in decimal.
+class FormatValue {
+public:
+    FormatValue(std::string text) : text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+    FormatValue(const char* text) : text_(text ? text : "") {}  // NOLINT(google-explicit-constructor)
+    FormatValue(std::int64_t number) : text_(std::to_string(number)) {}  // NOLINT
+    FormatValue(std::int32_t number) : text_(std::to_string(number)) {}  // NOLINT
+    FormatValue(std::uint32_t number) : text_(std::to_string(number)) {}  // NOLINT
+    FormatValue(std::uint64_t number) : text_(std::to_string(number)) {}  // NOLINT
+
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Fills the numbered placeholders "%1", "%2", ... of `format` with `values`, highest number
+// first, so "%10" with one value reads as "%1" followed by "0".
+std::string FormatNumbered(const std::string& format, const std::vector<FormatValue>& values);
+
+// Where a translation of a user-visible text would be looked up; returns the text unchanged.
+std::string TranslateText(const std::string& text);
+
+// A command template that cannot be formatted: a second "%s", or a placeholder other than "%s"
+// and "%%", or an unterminated quote.
+class CommandTemplateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Turns a command template into an argument list, never through a shell: the template is split
+// into words first (blanks separate, double quotes group and are removed), then "%%" becomes "%"
+// and the single "%s" receives `path` inside its own word, so a path with blanks or quotes stays
+// one argument. A template without "%s" gives the command without the path.
+// Throws CommandTemplateError for a malformed template.
+std::vector<std::string> FormatCommand(const std::string& commandTemplate, const std::string& path);
+
+}  // namespace vantor

@@ -1,0 +1,172 @@
+#include "support/fixtures.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vantor::testing {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+bool CommandAvailable(const std::string& name) {
+    return Shell("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vantor-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+    // Tests leave immutable, read-only or mounted-over entries behind on purpose; undo those first.
+    Shell("chattr -R -i " + Quote(path_) + " >/dev/null 2>&1; chmod -R u+rwx " + Quote(path_) +
+          " >/dev/null 2>&1; rm -rf " + Quote(path_) + " >/dev/null 2>&1");
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+    WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+void WriteFilled(const std::string& path, std::size_t size, std::uint8_t fill) {
+    WriteFileBytes(path, Bytes(size, fill));
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeDirs(const std::string& path) {
+    std::string partial;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            partial = path.substr(0, i);
+            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+                throw std::runtime_error("cannot create " + partial);
+        }
+    }
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+int Shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    if (status == -1) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions) {
+    if (!IsRoot()) {
+        reason_ = "needs root to attach and mount a loop device";
+        return;
+    }
+    if (!CommandAvailable("mkfs.ext4") || !CommandAvailable("losetup")) {
+        reason_ = "mkfs.ext4 or losetup is not installed";
+        return;
+    }
+    image_ = dir_ / "disk.img";
+    mountPoint_ = dir_ / "mnt";
+    MakeDirs(mountPoint_);
+    if (Shell("truncate -s " + std::to_string(megabytes) + "M " + Quote(image_)) != 0 ||
+        Shell("mkfs.ext4 -q -F " + mkfsOptions + " " + Quote(image_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "cannot make an ext4 image";
+        return;
+    }
+    std::string out = (dir_ / "loopdev");
+    if (Shell("losetup --find --show " + Quote(image_) + " > " + Quote(out) + " 2>/dev/null") != 0) {
+        reason_ = "no loop device could be attached";
+        return;
+    }
+    Bytes name = ReadFileBytes(out);
+    device_.assign(name.begin(), name.end());
+    while (!device_.empty() && (device_.back() == '\n' || device_.back() == '\r')) device_.pop_back();
+    if (Shell("mount " + Quote(device_) + " " + Quote(mountPoint_) + " 2>/dev/null") != 0) {
+        Shell("losetup -d " + Quote(device_));
+        device_.clear();
+        reason_ = "the loop device could not be mounted";
+        return;
+    }
+    mounted_ = true;
+}
+
+LoopImage::~LoopImage() { Unmount(); }
+
+void LoopImage::Unmount() {
+    if (mounted_) {
+        Shell("umount " + Quote(mountPoint_));
+        mounted_ = false;
+    }
+    if (!device_.empty()) {
+        Shell("losetup -d " + Quote(device_));
+        device_.clear();
+    }
+}
+
+bool LoopImage::ImageContains(const Bytes& needle) const {
+    if (needle.empty()) return true;
+    const std::vector<char> pattern(needle.begin(), needle.end());
+    std::ifstream in(image_, std::ios::binary);
+    const std::size_t chunk = 4 << 20;
+    std::vector<char> buffer(chunk + needle.size());
+    std::size_t carried = 0;
+    while (in) {
+        in.read(buffer.data() + carried, static_cast<std::streamsize>(chunk));
+        std::size_t have = carried + static_cast<std::size_t>(in.gcount());
+        if (have < needle.size()) return false;
+        auto end = buffer.begin() + static_cast<std::ptrdiff_t>(have);
+        if (std::search(buffer.begin(), end, pattern.begin(), pattern.end()) != end) return true;
+        carried = needle.size() - 1;
+        std::memmove(buffer.data(), buffer.data() + have - carried, carried);
+    }
+    return false;
+}
+
+}  // namespace vantor::testing

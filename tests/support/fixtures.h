@@ -1,0 +1,81 @@
+#pragma once
+// Fixtures shared by the test programs: a fresh temporary folder per test, small file helpers,
+// and a loop-mounted ext4 image for the tests that must look at the raw device.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vantor::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with everything in it (chattr and
+// read-only bits undone first) when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path() joined with a relative name.
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+// A file of `size` bytes, each equal to `fill`.
+void WriteFilled(const std::string& path, std::size_t size, std::uint8_t fill);
+Bytes ReadFileBytes(const std::string& path);
+void MakeDirs(const std::string& path);
+bool PathExists(const std::string& path);  // lstat: a dangling link exists
+// Names directly inside a folder, sorted, "." and ".." left out.
+std::vector<std::string> ListNames(const std::string& folder);
+
+bool IsRoot();
+// Runs a command through /bin/sh (test code only, with fixed strings); returns its exit status.
+int Shell(const std::string& command);
+
+// A small ext4 file system in an image file, attached to a loop device and mounted. Construct it
+// in a test and check Available() first: without root or loop devices it is not available and
+// Reason() says why (GTEST_SKIP with it).
+class LoopImage {
+public:
+    explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "");
+    ~LoopImage();
+    LoopImage(const LoopImage&) = delete;
+    LoopImage& operator=(const LoopImage&) = delete;
+
+    bool Available() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+    const std::string& MountPoint() const { return mountPoint_; }
+    const std::string& Device() const { return device_; }
+    const std::string& ImagePath() const { return image_; }
+
+    // Unmounts and detaches (flushing everything to the image); safe to call twice.
+    void Unmount();
+    // Whether `needle` occurs anywhere in the image file.
+    bool ImageContains(const Bytes& needle) const;
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string mountPoint_;
+    std::string device_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
+#define VANTOR_REQUIRE_LOOP_IMAGE(image)                   \
+    do {                                                   \
+        if (!(image).Available()) GTEST_SKIP() << (image).Reason(); \
+    } while (0)
+
+}  // namespace vantor::testing
