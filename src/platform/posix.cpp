@@ -1,1 +1,452 @@
-// placeholder until implemented
+// The platform layer on Linux. Every function reports errno in its Status and never throws.
+//
+// Two rules are enforced here rather than left to the kernel, because root passes every
+// permission check: a regular file without owner write permission counts as read-only (no
+// writing, no deleting), and a regular file that someone else holds an flock on is in use (no
+// opening, renaming or deleting).
+
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+extern char** environ;
+
+namespace vantor::platform {
+
+namespace {
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Every trailing '/' goes before an lstat: "link/" would otherwise name the link's target.
+std::string WithoutTrailingSeparators(const std::string& path) {
+    std::string::size_type end = path.size();
+    while (end > 1 && path[end - 1] == kSeparator) --end;
+    return path.substr(0, end);
+}
+
+bool LstatEntry(const std::string& path, struct stat& st) {
+    return lstat(WithoutTrailingSeparators(path).c_str(), &st) == 0;
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return EntryKind::Regular;
+        case S_IFDIR: return EntryKind::Directory;
+        case S_IFLNK: return EntryKind::Symlink;
+        case S_IFIFO: return EntryKind::Fifo;
+        case S_IFSOCK: return EntryKind::Socket;
+        case S_IFBLK: return EntryKind::BlockDevice;
+        case S_IFCHR: return EntryKind::CharDevice;
+        default: return EntryKind::Other;
+    }
+}
+
+EntryKind KindOfDirentType(unsigned char type) {
+    switch (type) {
+        case DT_REG: return EntryKind::Regular;
+        case DT_DIR: return EntryKind::Directory;
+        case DT_LNK: return EntryKind::Symlink;
+        case DT_FIFO: return EntryKind::Fifo;
+        case DT_SOCK: return EntryKind::Socket;
+        case DT_BLK: return EntryKind::BlockDevice;
+        case DT_CHR: return EntryKind::CharDevice;
+        default: return EntryKind::Other;
+    }
+}
+
+bool IsHiddenName(const std::string& name) {
+    return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+bool IsReadOnlyRegular(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+// Whether another holder has an flock on the regular file at `path`. Our own probe descriptor is
+// a separate open file description, so it conflicts even with a lock held by this process. A file
+// that cannot be opened for the probe is reported as not locked: the real operation then fails
+// or succeeds on its own terms.
+bool LockedByAnother(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) flock(fd, LOCK_UN);
+        else locked = errno == EWOULDBLOCK;
+    }
+    close(fd);
+    return locked;
+}
+
+// The refusals shared by rename and delete of a regular file.
+Status CheckNotInUse(const std::string& path, const struct stat& st) {
+    if (S_ISREG(st.st_mode) && LockedByAnother(path)) return Status::Error(EBUSY);
+    return Status::Ok();
+}
+
+int WriteThroughFlag(WriteThrough mode) {
+    switch (mode) {
+        case WriteThrough::DataSync: return O_DSYNC;
+        case WriteThrough::Direct: return O_DIRECT;
+        case WriteThrough::None: break;
+    }
+    return 0;
+}
+
+Status ErrnoStatus() { return Status::Error(errno); }
+
+}  // namespace
+
+// ---- paths ------------------------------------------------------------------------------------
+
+std::string FolderPart(const std::string& path) {
+    std::string::size_type slash = path.rfind(kSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+    std::string::size_type slash = path.rfind(kSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == kSeparator) return folder + name;
+    return folder + kSeparator + name;
+}
+
+std::string StripTrailingSeparator(const std::string& path) {
+    if (path.size() > 2 && path.back() == kSeparator) return path.substr(0, path.size() - 1);
+    return path;
+}
+
+// ---- attributes -------------------------------------------------------------------------------
+
+std::uint32_t GetAttributes(const std::string& path) {
+    struct stat st {};
+    if (!LstatEntry(path, st)) return kInvalidAttributes;
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= faDirectory;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= faReadOnly;
+    if (IsHiddenName(NamePart(WithoutTrailingSeparators(path)))) attributes |= faHidden;
+    return attributes;
+}
+
+Status SetAttributes(const std::string& path, std::uint32_t attributes) {
+    const std::string entry = WithoutTrailingSeparators(path);
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) return ErrnoStatus();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Status::Ok();
+    const mode_t permissions = st.st_mode & 07777;
+    const mode_t wanted = (attributes & faReadOnly) ? (permissions & ~kAnyWrite) : (permissions | S_IWUSR);
+    if (wanted == permissions) return Status::Ok();
+    // AT_SYMLINK_NOFOLLOW: should the entry have been swapped for a link since the lstat, the
+    // change fails instead of reaching the link's target.
+    if (fchmodat(AT_FDCWD, entry.c_str(), wanted, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+bool FileExists(const std::string& path) {
+    EntryKind kind = KindOf(path);
+    return kind != EntryKind::Missing && kind != EntryKind::Directory;
+}
+
+EntryKind KindOf(const std::string& path) {
+    struct stat st {};
+    if (!LstatEntry(path, st)) return EntryKind::Missing;
+    return KindOfMode(st.st_mode);
+}
+
+// ---- folder listing ---------------------------------------------------------------------------
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    if (mask == "*" || mask == "*.*") return true;
+    // Greedy match with one back-tracking point, the last '*' seen: linear for the usual masks.
+    std::size_t n = 0, m = 0;
+    std::size_t starMask = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+Status ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>& entries) {
+    // O_NOFOLLOW: a folder swapped for a link since the caller looked at it is not entered.
+    int fd = open(WithoutTrailingSeparators(folder).c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        Status status = ErrnoStatus();
+        close(fd);
+        return status;
+    }
+    const bool everything = mask == "*" || mask == "*.*";
+    Status status;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0) status = ErrnoStatus();
+            break;
+        }
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+        DirEntry item;
+        item.name = raw;
+        if (!everything && !MatchesMask(item.name, mask)) continue;
+        item.hidden = raw[0] == '.';
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            item.kind = fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
+                                                                         : EntryKind::Missing;
+        } else {
+            item.kind = KindOfDirentType(entry->d_type);
+        }
+        entries.push_back(std::move(item));
+    }
+    closedir(dir);
+    return status;
+}
+
+// ---- open files -------------------------------------------------------------------------------
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), blockDevice_(other.blockDevice_) {
+    other.fd_ = -1;
+    other.blockDevice_ = false;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        blockDevice_ = other.blockDevice_;
+        other.fd_ = -1;
+        other.blockDevice_ = false;
+    }
+    return *this;
+}
+
+Status File::Size(std::uint64_t& size) const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return ErrnoStatus();
+    if (S_ISBLK(st.st_mode)) {
+        std::uint64_t bytes = 0;
+        if (ioctl(fd_, BLKGETSIZE64, &bytes) != 0) return ErrnoStatus();
+        size = bytes;
+    } else {
+        size = static_cast<std::uint64_t>(st.st_size);
+    }
+    return Status::Ok();
+}
+
+Status File::WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written) {
+    written = 0;
+    for (;;) {
+        ssize_t result = pwrite(fd_, data, length, static_cast<off_t>(offset));
+        if (result >= 0) {
+            written = static_cast<std::size_t>(result);
+            return Status::Ok();
+        }
+        if (errno != EINTR) return ErrnoStatus();
+    }
+}
+
+Status File::SyncData() {
+    if (fdatasync(fd_) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status File::Truncate(std::uint64_t length) {
+    if (ftruncate(fd_, static_cast<off_t>(length)) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status File::SetTimes(std::int64_t secondsSinceEpoch) {
+    const timespec when{static_cast<time_t>(secondsSinceEpoch), 0};
+    const timespec times[2] = {when, when};
+    if (futimens(fd_, times) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status File::Close() {
+    if (fd_ < 0) return Status::Ok();
+    // The descriptor is gone whatever close answers; retrying after EINTR could close another.
+    int result = close(fd_);
+    int error = errno;
+    fd_ = -1;
+    blockDevice_ = false;
+    return result == 0 ? Status::Ok() : Status::Error(error);
+}
+
+Status OpenExclusive(const std::string& path, File& file, WriteThrough mode) {
+    file.Close();
+    // The kind is decided before anything is opened: opening a FIFO would block or disturb its
+    // reader, and opening a character device can have effects of its own.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return ErrnoStatus();
+    const bool block = S_ISBLK(st.st_mode);
+    if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
+    if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
+    if (!S_ISREG(st.st_mode) && !block) return Status::Error(EINVAL);
+    if (IsReadOnlyRegular(st)) return Status::Error(EACCES);
+
+    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | WriteThroughFlag(mode);
+    if (block) flags |= O_EXCL;
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return ErrnoStatus();
+
+    // The entry may have changed between lstat and open; what counts is what was opened.
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (block ? !S_ISBLK(st.st_mode) : !S_ISREG(st.st_mode)) error = EINVAL;
+    else if (IsReadOnlyRegular(st)) error = EACCES;
+    else if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (error != 0) {
+        close(fd);
+        return Status::Error(error);
+    }
+    file.fd_ = fd;
+    file.blockDevice_ = block;
+    return Status::Ok();
+}
+
+Status BlockDeviceSize(const std::string& path, std::uint64_t& size) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return ErrnoStatus();
+    if (!S_ISBLK(st.st_mode)) return Status::Error(ENOTBLK);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    std::uint64_t bytes = 0;
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISBLK(st.st_mode)) error = ENOTBLK;
+    else if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) error = errno;
+    close(fd);
+    if (error != 0) return Status::Error(error);
+    size = bytes;
+    return Status::Ok();
+}
+
+// ---- names ------------------------------------------------------------------------------------
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) return ErrnoStatus();
+    if (Status inUse = CheckNotInUse(from, st); !inUse.ok()) return inUse;
+    // Called through syscall() so that the C library's version does not matter.
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Status::Ok();
+    if ((errno != EINVAL && errno != ENOSYS) || S_ISDIR(st.st_mode)) return ErrnoStatus();
+    // The file system does not know RENAME_NOREPLACE (older NFS, some FUSE): a hard link cannot
+    // replace anything either. link() does not follow a symbolic link, so this serves for every
+    // entry but a folder.
+    if (link(from.c_str(), to.c_str()) != 0) return ErrnoStatus();
+    if (unlink(from.c_str()) != 0) {
+        Status status = ErrnoStatus();
+        unlink(to.c_str());
+        return status;
+    }
+    return Status::Ok();
+}
+
+Status SyncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    int result = fsync(fd);
+    int error = errno;
+    close(fd);
+    // Some file systems have nothing to sync for a folder and say so with EINVAL.
+    if (result != 0 && error != EINVAL) return Status::Error(error);
+    return Status::Ok();
+}
+
+Status DeleteFile(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return ErrnoStatus();
+    if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
+    if (IsReadOnlyRegular(st)) return Status::Error(EACCES);
+    if (Status inUse = CheckNotInUse(path, st); !inUse.ok()) return inUse;
+    if (unlink(path.c_str()) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status RemoveFolder(const std::string& path) {
+    if (rmdir(path.c_str()) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+// ---- volumes ----------------------------------------------------------------------------------
+
+std::uint32_t ClusterSize(const std::string& path) {
+    if (path.empty() || path[0] != kSeparator) return 1;
+    struct statvfs vfs {};
+    if (statvfs(path.c_str(), &vfs) != 0 || vfs.f_frsize == 0) return 1;
+    return static_cast<std::uint32_t>(vfs.f_frsize);
+}
+
+// ---- processes --------------------------------------------------------------------------------
+
+Status StartCommand(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return Status::Error(EINVAL);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    // The program starts with default signal handling and nothing blocked, whatever the host set.
+    posix_spawnattr_t attr;
+    if (int error = posix_spawnattr_init(&attr); error != 0) return Status::Error(error);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    int error = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0) return Status::Error(error);
+
+    // Reaped by pid only: the host may have children of its own that are not ours to collect.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // Without a thread the child stays a zombie until the host exits; it still ran.
+    }
+    return Status::Ok();
+}
+
+}  // namespace vantor::platform
