@@ -1,1 +1,44 @@
-// placeholder until implemented
+// The public entry of the shredder: a folder goes to the folder shredder, a file to the engine's
+// own overwrite or to the external file command.
+
+#include "engine/external_command.h"
+#include "engine/general.h"
+#include "engine/shredder.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::uint32_t kProtectiveAttributes =
+    platform::faReadOnly | platform::faHidden | platform::faSystem;
+
+bool IsDeviceNode(const std::string& path) {
+    const platform::EntryKind kind = platform::KindOf(path);
+    return kind == platform::EntryKind::BlockDevice || kind == platform::EntryKind::CharDevice;
+}
+
+}  // namespace
+
+TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bool Silent,
+                                   bool OverwriteOnly) {
+    // Cleared before anything else, so that a read-only file can be opened and deleted. A path
+    // that cannot be queried reads as all bits set, folder bit included: it goes to the folder
+    // shredder, which reports it as failed.
+    const std::uint32_t attributes = platform::GetAttributes(Item);
+    platform::SetAttributes(Item, attributes & ~kProtectiveAttributes);
+    if ((attributes & platform::faDirectory) != 0) return ShredFolder(Item, Silent);
+
+    const std::string item = ShortPathIfExists(Item);
+    // A device node named here, or met inside a tree, is refused: overwriting a disk because a
+    // folder happened to hold its node is never what the user asked for. A raw device is
+    // reached through OverwriteItem alone.
+    if (IsDeviceNode(item)) return soFailed;
+
+    if (FileDirUseInt) return OverwriteItem(item, SegmentOnly, Silent, nullptr, OverwriteOnly);
+
+    // The file is left to the command.
+    return StartExternalCommand(ExtFileExe, item);
+}
+
+}  // namespace vantor

@@ -1,0 +1,130 @@
+#pragma once
+// Helpers of the shredder's tests: a stand-in for an external shredding command, a guard for the
+// current folder, and a record of which items were overwritten and which were removed.
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/shredder.h"
+#include "support/fixtures.h"
+
+namespace vantor::testing {
+
+// A script that appends each of its arguments, one per line, to a log and touches nothing else.
+// Commands are started and not awaited, so a test polls for the lines, within a bound.
+class CommandRecorder {
+public:
+    explicit CommandRecorder(const TempDir& dir) : script_(dir / "record.sh"), log_(dir / "record.log") {
+        WriteFileText(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log_ + "'\n");
+        chmod(script_.c_str(), 0755);
+    }
+
+    std::string Template() const { return script_ + " %s"; }
+
+    // The recorded lines, sorted, once at least `count` are there (or 10 s have passed), plus a
+    // short grace so that a command started in excess shows up too.
+    std::vector<std::string> Lines(std::size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Read().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<std::string> lines = Read();
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+private:
+    std::vector<std::string> Read() const {
+        std::vector<std::string> lines;
+        if (!PathExists(log_)) return lines;
+        const Bytes bytes = ReadFileBytes(log_);
+        std::string line;
+        for (std::uint8_t byte : bytes) {
+            if (byte == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += static_cast<char>(byte);
+            }
+        }
+        return lines;
+    }
+
+    std::string script_;
+    std::string log_;
+};
+
+// Started commands inherit the current folder: a test moves into a scratch folder so that a
+// command that reached a shell would leave its traces where the test looks.
+class CurrentDirGuard {
+public:
+    explicit CurrentDirGuard(const std::string& path) {
+        char* old = getcwd(nullptr, 0);
+        if (old) old_ = old;
+        free(old);
+        if (chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
+    }
+    ~CurrentDirGuard() {
+        if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_;
+    }
+
+private:
+    std::string old_;
+};
+
+// The items whose overwrite began (the first pass of each), in order.
+inline void RecordOverwrites(TShredder& shredder, std::vector<std::string>& overwritten) {
+    shredder.OnStartingFileOverwritePass = [&overwritten](TShredder&, const std::string& item,
+                                                          std::int32_t pass, std::int32_t) {
+        if (pass == 1) overwritten.push_back(item);
+    };
+}
+
+// The order in which watched entries disappear. One inotify instance queues the events of all
+// its watches in the order they happened, and the removal of an inode is seen whatever names it
+// was renamed to before.
+class RemovalWatch {
+public:
+    RemovalWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~RemovalWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RemovalWatch(const RemovalWatch&) = delete;
+    RemovalWatch& operator=(const RemovalWatch&) = delete;
+
+    void Watch(const std::string& path, const std::string& label) {
+        const int wd = inotify_add_watch(fd_, path.c_str(), IN_DELETE_SELF);
+        if (wd < 0) ADD_FAILURE() << "cannot watch " << path;
+        labels_[wd] = label;
+    }
+
+    // The labels of the entries removed since the last call, in order of removal.
+    std::vector<std::string> Removed() {
+        std::vector<std::string> removed;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if ((event->mask & IN_DELETE_SELF) != 0) removed.push_back(labels_[event->wd]);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return removed;
+    }
+
+private:
+    int fd_;
+    std::map<int, std::string> labels_;
+};
+
+}  // namespace vantor::testing

@@ -1,0 +1,328 @@
+// Folder shredding through the public entry: the order in which a tree is destroyed, where a
+// walk stops, what happens to entries that are not regular files, and the external commands.
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/shredder.h"
+#include "platform/platform.h"
+#include "shred_test_support.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Bytes;
+using testing::MakeDirs;
+using testing::PathExists;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFilled;
+
+// Names of `folder` in the order its file system lists them.
+std::vector<std::string> ListedNames(const std::string& folder) {
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(folder, "*", entries);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
+bool ListedBefore(const std::string& folder, const std::string& first, const std::string& second) {
+    const std::vector<std::string> names = ListedNames(folder);
+    return std::find(names.begin(), names.end(), first) < std::find(names.begin(), names.end(), second);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+// A progress view that tells how many bytes each pass of an overwrite was set to cover.
+class RangeRecorder : public UnseenProgressView {
+public:
+    explicit RangeRecorder(std::vector<std::int64_t>& ranges) : ranges_(ranges) {}
+    void SetRangeHigh64(std::int64_t value) override {
+        UnseenProgressView::SetRangeHigh64(value);
+        ranges_.push_back(value);
+    }
+
+private:
+    std::vector<std::int64_t>& ranges_;
+};
+
+class ShredFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::RecordOverwrites(shredder, overwritten); }
+
+    TShredOutcome Shred(const std::string& path) { return shredder.ShredItem(path, false, true, false); }
+
+    TempDir tmp;
+    TShredder shredder;
+    std::vector<std::string> overwritten;
+};
+
+TEST_F(ShredFolderTest, EmptyFolderIsRemoved) {
+    const std::string root = tmp / "empty";
+    MakeDirs(root);
+    EXPECT_EQ(Shred(root), soDone);
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_TRUE(overwritten.empty());
+}
+
+// Files first (those directly inside before those of subfolders, each folder before its
+// subfolders), then the folders after all their subfolders, the given folder last. Which of a
+// and b comes first is the file system's listing order, so the expected order follows it.
+TEST_F(ShredFolderTest, FilesFirstThenFoldersDeepestFirst) {
+    const std::string root = tmp / "tree";
+    MakeDirs(root + "/a");
+    MakeDirs(root + "/b/c");
+    WriteFilled(root + "/z", 5000, 'z');
+    WriteFilled(root + "/a/x", 5000, 'x');
+    WriteFilled(root + "/b/c/y", 5000, 'y');
+    const bool aFirst = ListedBefore(root, "a", "b");
+
+    testing::RemovalWatch watch;
+    for (const char* name : {"z", "a/x", "b/c/y", "a", "b/c", "b"}) watch.Watch(root + "/" + name, name);
+    watch.Watch(root, ".");
+
+    EXPECT_EQ(Shred(root), soDone);
+    EXPECT_FALSE(PathExists(root));
+
+    const std::vector<std::string> filesInOrder =
+        aFirst ? std::vector<std::string>{"z", "a/x", "b/c/y"} : std::vector<std::string>{"z", "b/c/y", "a/x"};
+    std::vector<std::string> expectedOverwrites;
+    for (const auto& name : filesInOrder) expectedOverwrites.push_back(root + "/" + name);
+    EXPECT_EQ(overwritten, expectedOverwrites);
+
+    std::vector<std::string> expectedRemovals = filesInOrder;
+    for (const char* name : aFirst ? std::vector<const char*>{"a", "b/c", "b", "."}
+                                   : std::vector<const char*>{"b/c", "b", "a", "."})
+        expectedRemovals.push_back(name);
+    EXPECT_EQ(watch.Removed(), expectedRemovals);
+}
+
+// Files inside dot-folders are overwritten like any other before they are deleted; left to the
+// folder scrub they would only be truncated, their data still on the disk.
+TEST_F(ShredFolderTest, FilesInsideHiddenFoldersAreOverwritten) {
+    const std::string root = tmp / "tree";
+    MakeDirs(root + "/.hidden/.deeper");
+    WriteFilled(root + "/.hidden/secret", 100, 's');
+    WriteFilled(root + "/.hidden/.deeper/more", 100, 'm');
+
+    EXPECT_EQ(Shred(root), soDone);
+    EXPECT_FALSE(PathExists(root));
+    std::sort(overwritten.begin(), overwritten.end());
+    EXPECT_EQ(overwritten, (std::vector<std::string>{root + "/.hidden/.deeper/more", root + "/.hidden/secret"}));
+}
+
+// A cancel during the second file: that file is still scrubbed and deleted, the files after it
+// and every folder stay as they were.
+TEST_F(ShredFolderTest, CancelDuringSecondFileStopsTheWalk) {
+    const std::string root = tmp / "tree";
+    MakeDirs(root + "/sub");
+    const std::vector<std::string> files{root + "/f1", root + "/f2", root + "/f3", root + "/sub/f4"};
+    for (const auto& file : files) WriteFilled(file, 5000, 'A');
+    shredder.OnCheckForUserCancel = [this](TShredder&, bool& cancel) { cancel = overwritten.size() == 2; };
+
+    EXPECT_EQ(Shred(root), soInterrupted);
+    ASSERT_EQ(overwritten.size(), 2u);
+    for (const auto& file : files) {
+        const bool reached = std::find(overwritten.begin(), overwritten.end(), file) != overwritten.end();
+        EXPECT_EQ(PathExists(file), !reached) << file;
+        if (!reached) {
+            EXPECT_EQ(ReadFileBytes(file), Bytes(5000, 'A')) << file;
+        }
+    }
+    EXPECT_TRUE(PathExists(root + "/sub"));
+}
+
+TEST_F(ShredFolderTest, MissingAndEmptyPaths) {
+    struct Case {
+        const char* what;
+        std::string path;
+        TShredOutcome expected;
+    };
+    for (const Case& c : {Case{"missing", tmp / "nothing-here", soFailed}, Case{"empty", "", soDone}}) {
+        overwritten.clear();
+        EXPECT_EQ(Shred(c.path), c.expected) << c.what;
+        EXPECT_TRUE(overwritten.empty()) << c.what;
+    }
+    EXPECT_FALSE(PathExists(tmp / "nothing-here"));
+}
+
+// Links are removed as names and never followed: what they point to keeps every byte and its
+// mode, also a folder outside the tree with its contents. FIFOs go as names without being opened.
+TEST_F(ShredFolderTest, LinksAndFifosInsideTheTreeGoAsNames) {
+    const std::string outside = tmp / "outside";
+    MakeDirs(outside + "/dir");
+    WriteFilled(outside + "/target", 5000, 't');
+    WriteFilled(outside + "/dir/inner", 5000, 'i');
+    chmod((outside + "/target").c_str(), 0640);
+    chmod((outside + "/dir/inner").c_str(), 0600);
+    chmod((outside + "/dir").c_str(), 0750);
+
+    const std::string root = tmp / "tree";
+    MakeDirs(root + "/sub");
+    ASSERT_EQ(symlink((outside + "/target").c_str(), (root + "/to-file").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/dir").c_str(), (root + "/sub/to-dir").c_str()), 0);
+    ASSERT_EQ(symlink("../nowhere", (root + "/sub/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+
+    EXPECT_EQ(Shred(root), soDone);
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(ReadFileBytes(outside + "/target"), Bytes(5000, 't'));
+    EXPECT_EQ(ReadFileBytes(outside + "/dir/inner"), Bytes(5000, 'i'));
+    EXPECT_EQ(ModeOf(outside + "/target") & 07777, 0640u);
+    EXPECT_EQ(ModeOf(outside + "/dir/inner") & 07777, 0600u);
+    EXPECT_EQ(ModeOf(outside + "/dir") & 07777, 0750u);
+    EXPECT_EQ(testing::ListNames(outside + "/dir"), std::vector<std::string>{"inner"});
+}
+
+// A device node met in the walk is refused like any failure: the walk stops there, the node and
+// everything after it stay, and no folder is touched.
+TEST_F(ShredFolderTest, DeviceNodeStopsTheWalk) {
+    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to make a device node";
+    const std::string root = tmp / "tree";
+    MakeDirs(root);
+    for (const char* name : {"f1", "f2", "f3", "f4"}) WriteFilled(root + "/" + name, 5000, 'A');
+    const std::string node = root + "/null";
+    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0640, makedev(1, 3)), 0);
+    const std::vector<std::string> order = ListedNames(root);
+
+    EXPECT_EQ(Shred(root), soFailed);
+    struct stat st {};
+    ASSERT_EQ(lstat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    const auto at = std::find(order.begin(), order.end(), "null");
+    for (auto name = order.begin(); name != order.end(); ++name) {
+        if (name != at) {
+            EXPECT_EQ(PathExists(root + "/" + *name), name > at) << *name;
+        }
+    }
+}
+
+// SegmentOnly and OverwriteOnly belong to a single file; a folder is destroyed whole whatever
+// they say.
+TEST_F(ShredFolderTest, FileOnlyArgumentsDoNotReachAFolder) {
+    const std::string root = tmp / "tree";
+    MakeDirs(root);
+    WriteFilled(root + "/big", 3 << 20, 'b');
+    shredder.IntSegmentLength = 4096;
+    std::vector<std::int64_t> ranges;
+    shredder.ProgressFactory = [&ranges] { return std::make_unique<RangeRecorder>(ranges); };
+
+    EXPECT_EQ(shredder.ShredItem(root, true, true, true), soDone);
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(overwritten, std::vector<std::string>{root + "/big"});
+    EXPECT_EQ(ranges, std::vector<std::int64_t>{3 << 20});
+}
+
+// ---- external commands ------------------------------------------------------------------------
+
+// Names that a shell would act upon; started without one, each reaches the command as one
+// harmless argument. (The traces a shell would leave are files in the current folder.)
+const std::vector<std::string> kHostileNames{"a; touch pwned1", "$(touch pwned2)", "`touch pwned3`",
+                                             "it's \"quoted\" & > pwned4", "plain"};
+
+class ExternalCommandTest : public ShredFolderTest {
+protected:
+    void SetUp() override {
+        ShredFolderTest::SetUp();
+        MakeDirs(scratch);
+        BuildTree();
+        shredder.FileDirUseInt = false;
+        shredder.ExtFileExe = recorder.Template();
+    }
+
+    void BuildTree() {
+        MakeDirs(root + "/sub");
+        files.clear();
+        for (const auto& name : kHostileNames) files.push_back(root + "/" + name);
+        files.push_back(root + "/sub/inner");
+        for (const auto& file : files) WriteFilled(file, 100, 'h');
+    }
+
+    void ExpectNoShellTraces() {
+        EXPECT_TRUE(testing::ListNames(scratch).empty());
+        EXPECT_TRUE(overwritten.empty());
+    }
+
+    void ExpectTreeIntact() {
+        for (const auto& file : files) EXPECT_EQ(ReadFileBytes(file), Bytes(100, 'h')) << file;
+    }
+
+    std::string root = tmp / "tree";
+    std::string scratch = tmp / "cwd";
+    std::vector<std::string> files;
+    testing::CommandRecorder recorder{tmp};
+};
+
+// One command for the whole tree; the engine touches nothing inside it. Only the folder itself
+// loses its read-only bit: its contents are the command's business.
+TEST_F(ExternalCommandTest, WholeTreeGoesToOneFolderCommand) {
+    shredder.ExtDirExe = recorder.Template();
+    chmod((root + "/plain").c_str(), 0444);
+    chmod(root.c_str(), 0555);
+    {
+        testing::CurrentDirGuard inScratch(scratch);
+        EXPECT_EQ(Shred(root), soDone);
+    }
+    EXPECT_EQ(recorder.Lines(1), std::vector<std::string>{root});
+    EXPECT_NE(ModeOf(root) & S_IWUSR, 0u);
+    EXPECT_EQ(ModeOf(root + "/plain") & 07777, 0444u);
+    ExpectTreeIntact();
+    ExpectNoShellTraces();
+}
+
+// One command per file, then one per folder. The commands run concurrently, so only which
+// arguments arrived is checked here, not the order in which they were started.
+TEST_F(ExternalCommandTest, FilesThenFoldersEachGoToACommand) {
+    shredder.ExtDirExe = recorder.Template();
+    shredder.ExtShredFilesThenDir = true;
+    {
+        testing::CurrentDirGuard inScratch(scratch);
+        EXPECT_EQ(Shred(root), soDone);
+    }
+    std::vector<std::string> expected = files;
+    expected.push_back(root);
+    expected.push_back(root + "/sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recorder.Lines(expected.size()), expected);
+    ExpectTreeIntact();
+    ExpectNoShellTraces();
+}
+
+// Without a folder command the files go to the file command and the folders are scrubbed by the
+// engine, whatever the file commands have done by then.
+TEST_F(ExternalCommandTest, FilesToCommandsFoldersScrubbed) {
+    for (bool filesThenDir : {false, true}) {
+        SCOPED_TRACE(filesThenDir);
+        BuildTree();
+        testing::Shell("rm -f '" + (tmp / "record.log") + "'");
+        shredder.ExtShredFilesThenDir = filesThenDir;
+        {
+            testing::CurrentDirGuard inScratch(scratch);
+            EXPECT_EQ(Shred(root), soDone);
+        }
+        std::vector<std::string> expected = files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(recorder.Lines(expected.size()), expected);
+        EXPECT_FALSE(PathExists(root));
+        ExpectNoShellTraces();
+    }
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,84 @@
+// A shredded tree must leave nothing of its files' contents on the device: a tree is built on a
+// small ext4 image, shredded with the default method, and the raw image searched afterwards.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/shredder.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Bytes;
+using testing::LoopImage;
+using testing::MakeDirs;
+using testing::PathExists;
+
+// Unique enough that it cannot turn up on a fresh file system by chance.
+std::string Marker(int id) { return "<vantor-raw-marker-" + std::to_string(id) + "-qz7k>"; }
+
+Bytes Repeated(const std::string& marker, std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(marker[i % marker.size()]);
+    return bytes;
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    const std::string root = mnt + "/tree";
+    MakeDirs(root + "/d1/d2/d3/d4/d5");
+    MakeDirs(root + "/.config");
+
+    struct File {
+        std::string path;
+        std::size_t size;
+    };
+    const std::vector<File> files{
+        {"empty", 0},
+        {"one", 1},
+        {"f4095", 4095},
+        {"f4096", 4096},
+        {"big", (1u << 20) + 1},
+        {"d1/d2/d3/d4/d5/deep", 5000},
+        {".config/secret", 5000},
+        {"read only", 5000},
+        {"with  spaces", 5000},
+        {"new\nline", 5000},
+        {"\xff\xfe-not-utf8", 5000},
+    };
+    std::vector<std::string> markers;  // of every file long enough to hold one
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string marker = Marker(static_cast<int>(i));
+        testing::WriteFileBytes(root + "/" + files[i].path, Repeated(marker, files[i].size));
+        if (files[i].size >= marker.size()) markers.push_back(marker);
+    }
+    chmod((root + "/read only").c_str(), 0444);
+    const std::string besideMarker = Marker(99);
+    const Bytes besideBytes = Repeated(besideMarker, 8192);
+    testing::WriteFileBytes(mnt + "/beside", besideBytes);
+
+    sync();
+    for (const auto& marker : markers) ASSERT_TRUE(image.ImageContains(AsBytes(marker))) << "not on the device: " << marker;
+
+    TShredder shredder;  // the default method: one pseudorandom pass
+    EXPECT_EQ(shredder.ShredItem(root, false, true, false), soDone);
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(testing::ReadFileBytes(mnt + "/beside"), besideBytes);
+
+    image.Unmount();
+    for (const auto& marker : markers) EXPECT_FALSE(image.ImageContains(AsBytes(marker))) << "left on the device: " << marker;
+    EXPECT_TRUE(image.ImageContains(AsBytes(besideMarker))) << "the search itself finds nothing";
+}
+
+}  // namespace
+}  // namespace vantor
