@@ -1,0 +1,473 @@
+// Names are observed through inotify on the folder: every rename and deletion the scrub makes
+// shows up there in order, without a hook in the engine.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/shredder.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Bytes;
+using testing::ListNames;
+using testing::MakeDirs;
+using testing::PathExists;
+using testing::ReadFileBytes;
+using testing::Shell;
+using testing::TempDir;
+using testing::WriteFilled;
+using Names = std::vector<std::string>;
+
+const std::string kLongName = std::string(245, 'a') + ".aaa";
+
+// The long name as it appears in a folder whose path (with its separator) has `folderLength`
+// characters: whole up to a 260-character path, else the path is cut to 259 keeping its last.
+std::string LongNameIn(std::size_t folderLength) {
+    if (folderLength + kLongName.size() <= 260) return kLongName;
+    return kLongName.substr(0, 258 - folderLength) + "a";
+}
+
+// "moved NAME", "deleted NAME" and "opened NAME", in the order the kernel saw them.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_DELETE | IN_OPEN | IN_MODIFY | IN_ATTRIB), 0);
+    }
+    ~FolderWatch() { close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Events on entries of the folder; those on the watched folder itself (its listing, its
+    // sync) are left out.
+    Names Events() {
+        Names events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                p += sizeof(inotify_event) + event->len;
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                if (event->mask & IN_MOVED_TO) events.push_back("moved " + name);
+                if (event->mask & IN_DELETE) events.push_back("deleted " + name);
+                if ((event->mask & IN_OPEN) && !(event->mask & IN_ISDIR)) events.push_back("opened " + name);
+                if (event->mask & (IN_MODIFY | IN_ATTRIB)) events.push_back("changed " + name);
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+};
+
+Names Renames(const Names& events) {
+    Names renames;
+    for (const std::string& event : events)
+        if (event.rfind("moved ", 0) == 0 || event.rfind("deleted ", 0) == 0) renames.push_back(event);
+    return renames;
+}
+
+// True when `name` has the shape of a random rename of `original`: same length, the last dot in
+// place, capital letters everywhere else.
+bool IsRandomNameOf(const std::string& name, const std::string& original) {
+    if (name.size() != original.size()) return false;
+    const std::size_t dot = original.rfind('.');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool ok = i == dot ? name[i] == '.' : (name[i] >= 'A' && name[i] <= 'Z');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void MakeFiles(const std::string& folder, const Names& names) {
+    for (const std::string& name : names) WriteFilled(folder + "/" + name, 1, 0);
+}
+
+Names Letters(char first) {
+    Names letters;
+    for (char c = first; c < first + 26; ++c) letters.push_back(std::string(1, c));
+    return letters;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Works inside the temporary folder, so relative paths with short folder parts can be made.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) {
+        char buffer[4096];
+        old_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        EXPECT_EQ(chdir(folder.c_str()), 0);
+    }
+    ~WorkingFolder() { (void)!chdir(old_.c_str()); }
+
+private:
+    std::string old_;
+};
+
+// Mounts on `where`; unmounts whatever is mounted under `root` when it goes, since the scrub may
+// have renamed the folders above the mount.
+class Mounted {
+public:
+    Mounted(const std::string& command, const std::string& where, const std::string& root) : root_(root) {
+        ok_ = Shell(command + " '" + where + "' 2>/dev/null") == 0;
+    }
+    ~Mounted() {
+        Shell("awk '{print $5}' /proc/self/mountinfo | grep '^" + root_ + "/' | sort -r | xargs -r -n1 umount -l");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string root_;
+    bool ok_ = false;
+};
+
+class Scrub : public ::testing::Test {
+protected:
+    TShredder shredder;
+    TempDir dir;
+};
+
+// ---- random names -----------------------------------------------------------------------------
+
+TEST_F(Scrub, RandomNameKeepsLengthAndLastDotAndDrawsFromTheEnd) {
+    const Names names = {"report.final.txt", "README", ".profile", "x.", ".", "a.b.c"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        SharedRandom::Instance().Seed(1234);
+        std::vector<std::uint32_t> draws;
+        for (std::size_t i = 0; i < name.size(); ++i) draws.push_back(SharedRandom::Instance().Below(26));
+        SharedRandom::Instance().Seed(1234);
+        const std::string scrubbed = shredder.RandomFileName(dir.Path() + "/", name);
+        ASSERT_TRUE(IsRandomNameOf(scrubbed, name)) << scrubbed;
+        // One draw per character, the last character taking the first draw.
+        std::size_t next = 0;
+        for (std::size_t i = name.size(); i-- > 0;) {
+            if (i == name.rfind('.')) continue;
+            EXPECT_EQ(scrubbed[i], static_cast<char>('A' + draws[next++])) << i;
+        }
+    }
+    EXPECT_EQ(shredder.RandomFileName(dir.Path() + "/", ""), "");
+}
+
+TEST_F(Scrub, RandomNameRetriesOnATakenNameAndGivesUpAfterFive) {
+    const std::string folder = dir.Path() + "/";
+    SharedRandom::Instance().Seed(99);
+    const std::string first = shredder.RandomFileName(folder, "ab.c");
+    const std::string second = shredder.RandomFileName(folder, "ab.c");
+    WriteFilled(folder + first, 1, 0);
+    SharedRandom::Instance().Seed(99);
+    EXPECT_EQ(shredder.RandomFileName(folder, "ab.c"), second) << "the second attempt continues the draws";
+
+    MakeFiles(dir.Path(), Letters('A'));
+    EXPECT_EQ(shredder.RandomFileName(folder, "q"), "");
+}
+
+// ---- the renames ------------------------------------------------------------------------------
+
+TEST_F(Scrub, RenamesToRandomThenLongThenFirstFreeLetter) {
+    struct Case {
+        const char* what;
+        Names files;
+        Names folders;
+        std::string item;
+        Names expected;  // "R" stands for the random name, "L" for the long name
+    };
+    const Case cases[] = {
+        {"a and b taken", {"a", "b"}, {}, "report.final.txt",
+         {"moved R", "moved L", "moved c", "deleted c"}},
+        {"all 26 letters taken", Letters('a'), {}, "item.txt",
+         {"moved R", "moved L", "moved R", "deleted R"}},
+        {"a one-letter name colliding five times", Letters('A'), {}, "q",
+         {"moved L", "moved a", "deleted a"}},
+        {"a folder named a looks free, and the item stays long", {}, {"a"}, "f",
+         {"moved R", "moved L", "deleted L"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        MakeFiles(folder.Path(), c.files);
+        for (const std::string& sub : c.folders) MakeDirs(folder / sub);
+        WriteFilled(folder / c.item, 4096, 0x5A);
+        FolderWatch watch(folder.Path());
+
+        EXPECT_EQ(shredder.ScrubAndDelete(folder / c.item), soDone);
+
+        const Names renames = Renames(watch.Events());
+        ASSERT_EQ(renames.size(), c.expected.size()) << ::testing::PrintToString(renames);
+        std::string random;
+        for (std::size_t i = 0; i < renames.size(); ++i) {
+            std::string expected = c.expected[i];
+            const std::string verb = expected.substr(0, expected.find(' ') + 1);
+            std::string name = expected.substr(verb.size());
+            if (name == "R") {
+                if (random.empty()) {
+                    random = renames[i].substr(verb.size());
+                    EXPECT_TRUE(IsRandomNameOf(random, c.item)) << random;
+                }
+                name = random;
+            }
+            if (name == "L") name = LongNameIn(folder.Path().size() + 1);
+            EXPECT_EQ(renames[i], verb + name);
+        }
+        Names left = c.files;
+        left.insert(left.end(), c.folders.begin(), c.folders.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(ListNames(folder.Path()), left) << "nothing but the item is touched";
+    }
+}
+
+// The long path is cut to 259 characters past 260, but never into the folder part.
+TEST_F(Scrub, LongNameIsCutOnlyWhereTheFolderStaysWhole) {
+    WorkingFolder here(dir.Path());
+    for (const std::size_t folderLength : {0, 11, 12, 100, 257, 258, 400}) {
+        SCOPED_TRACE(folderLength);
+        std::string folder;
+        while (folder.size() < folderLength) {
+            const std::size_t part = std::min<std::size_t>(200, folderLength - folder.size() - 1);
+            folder += std::string(part, static_cast<char>('a' + folderLength % 26)) + "/";
+        }
+        if (!folder.empty()) MakeDirs(folder.substr(0, folder.size() - 1));
+        ASSERT_EQ(folder.size(), folderLength);
+        WriteFilled(folder + "file", 10, 1);
+        FolderWatch watch(folder.empty() ? "." : folder);
+
+        EXPECT_EQ(shredder.ScrubAndDelete(folder + "file"), soDone);
+
+        const Names renames = Renames(watch.Events());
+        if (folderLength >= 258) {
+            // No long rename, and so no one-letter rename after it.
+            ASSERT_EQ(renames.size(), 2u) << ::testing::PrintToString(renames);
+            EXPECT_EQ(renames[1], "deleted " + renames[0].substr(6));
+        } else {
+            ASSERT_EQ(renames.size(), 4u) << ::testing::PrintToString(renames);
+            EXPECT_EQ(renames[1], "moved " + LongNameIn(folderLength));
+            EXPECT_EQ(renames[2], "moved a");
+        }
+        if (!folder.empty()) {
+            EXPECT_EQ(ListNames(folder), Names{});
+        }
+    }
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+TEST_F(Scrub, FileIsEmptiedAndDatedToNineteenEightyLocalBeforeItGoes) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    setenv("TZ", "XYZ-3", 1);  // three hours east of Greenwich
+    tzset();
+    MakeDirs(dir / "work");
+    MakeDirs(dir / "keep");
+    WriteFilled(dir / "work/data.bin", 100000, 0x5A);
+    // A second name for the same file outlives the deletion and shows what the scrub left.
+    ASSERT_EQ(link((dir / "work/data.bin").c_str(), (dir / "keep/data.bin").c_str()), 0);
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "work/data.bin"), soDone);
+
+    if (oldZone) setenv("TZ", savedZone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(ListNames(dir / "work"), Names{});
+    const struct stat st = StatOf(dir / "keep/data.bin");
+    EXPECT_EQ(st.st_size, 0);
+    const std::time_t midnight1980Local = 315532800 - 3 * 3600;
+    EXPECT_EQ(st.st_mtime, midnight1980Local);
+    EXPECT_EQ(st.st_atime, midnight1980Local);
+}
+
+TEST_F(Scrub, LockedFileIsLeftUnderItsNameAndFails) {
+    WriteFilled(dir / "held.doc", 5000, 0x33);
+    const int holder = open((dir / "held.doc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "held.doc"), soFailed);
+
+    close(holder);
+    EXPECT_EQ(ListNames(dir.Path()), Names{"held.doc"});
+    EXPECT_EQ(ReadFileBytes(dir / "held.doc"), Bytes(5000, 0x33));
+}
+
+// Read-only files are renamed (that is allowed) but neither emptied nor deleted: the scrub
+// changes no attributes, clearing them is the caller's business.
+TEST_F(Scrub, ReadOnlyFileFailsWithItsContentsAndModeKept) {
+    WriteFilled(dir / "ro.txt", 3000, 0x44);
+    ASSERT_EQ(chmod((dir / "ro.txt").c_str(), 0444), 0);
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "ro.txt"), soFailed);
+
+    ASSERT_EQ(ListNames(dir.Path()), Names{"a"});
+    EXPECT_EQ(ReadFileBytes(dir / "a"), Bytes(3000, 0x44));
+    EXPECT_EQ(StatOf(dir / "a").st_mode & 07777, 0444u);
+}
+
+TEST_F(Scrub, MissingPathsFail) {
+    for (const std::string& path : {dir / "missing", dir / "missing/", dir / "missing/deeper", std::string()}) {
+        EXPECT_EQ(shredder.ScrubAndDelete(path), soFailed) << path;
+    }
+    EXPECT_EQ(ListNames(dir.Path()), Names{});
+}
+
+// ---- folders ----------------------------------------------------------------------------------
+
+TEST_F(Scrub, FolderWithAHiddenSubfolderIsScrubbedEntryByEntry) {
+    MakeDirs(dir / "top/.hidden/.deeper");
+    MakeDirs(dir / "keep");
+    WriteFilled(dir / "top/visible.txt", 10, 1);
+    WriteFilled(dir / "top/.dotfile", 10, 2);
+    WriteFilled(dir / "top/.hidden/inner.bin", 8192, 3);
+    WriteFilled(dir / "top/.hidden/.deeper/g", 10, 4);
+    ASSERT_EQ(link((dir / "top/.hidden/inner.bin").c_str(), (dir / "keep/inner.bin").c_str()), 0);
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "top/"), soDone);
+
+    EXPECT_EQ(ListNames(dir.Path()), Names{"keep"});
+    EXPECT_EQ(StatOf(dir / "keep/inner.bin").st_size, 0) << "emptied, not merely unlinked";
+}
+
+// Links, FIFOs and sockets go as names: nothing is opened, and what a link points to is never
+// reached.
+TEST_F(Scrub, LinksFifosAndSocketsAreDeletedAsNames) {
+    MakeDirs(dir / "outside/sub");
+    MakeDirs(dir / "box");
+    WriteFilled(dir / "outside/target.bin", 2048, 0x77);
+    WriteFilled(dir / "outside/sub/kept", 10, 0x78);
+    ASSERT_EQ(chmod((dir / "outside/target.bin").c_str(), 0640), 0);
+    const struct stat targetBefore = StatOf(dir / "outside/target.bin");
+    ASSERT_EQ(symlink((dir / "outside/target.bin").c_str(), (dir / "box/to-file").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside/sub").c_str(), (dir / "box/to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "box/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "box/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "lone-pipe").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "box/sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    FolderWatch boxWatch(dir / "box");
+    FolderWatch outsideWatch(dir / "outside");
+    FolderWatch topWatch(dir.Path());
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "box"), soDone);
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "lone-pipe"), soDone);
+
+    EXPECT_EQ(ListNames(dir.Path()), Names{"outside"});
+    for (const Names& events : {boxWatch.Events(), topWatch.Events()})
+        for (const std::string& event : events) EXPECT_EQ(event.rfind("opened ", 0), std::string::npos) << event;
+    EXPECT_EQ(outsideWatch.Events(), Names{});
+    EXPECT_EQ(ReadFileBytes(dir / "outside/target.bin"), Bytes(2048, 0x77));
+    const struct stat targetAfter = StatOf(dir / "outside/target.bin");
+    EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
+    EXPECT_EQ(targetAfter.st_mtim.tv_sec, targetBefore.st_mtim.tv_sec);
+    EXPECT_EQ(ReadFileBytes(dir / "outside/sub/kept"), Bytes(10, 0x78));
+}
+
+// A folder whose own folder is immutable cannot be renamed or removed: its contents go, it stays.
+TEST_F(Scrub, FolderThatCannotBeRemovedFailsAfterItsContentsAreGone) {
+    if (!testing::IsRoot()) GTEST_SKIP() << "chattr +i needs root";
+    MakeDirs(dir / "parent/victim/sub");
+    WriteFilled(dir / "parent/victim/f1", 10, 1);
+    WriteFilled(dir / "parent/victim/sub/f2", 10, 2);
+    if (Shell("chattr +i '" + dir / "parent" + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "the temporary folder's file system has no immutable flag";
+
+    EXPECT_EQ(shredder.ScrubAndDelete(dir / "parent/victim"), soFailed);
+
+    Shell("chattr -i '" + dir / "parent" + "'");
+    EXPECT_EQ(ListNames(dir / "parent"), Names{"victim"});
+    EXPECT_EQ(ListNames(dir / "parent/victim"), Names{});
+}
+
+// Whatever is mounted inside a scrubbed folder belongs to another tree: the scrub stops there.
+TEST_F(Scrub, MountsInsideAFolderAreNeverCrossed) {
+    if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+    struct Case {
+        const char* what;
+        bool file;
+        std::string mount;  // the mount command, given the source where it needs one
+    };
+    MakeDirs(dir / "source");
+    WriteFilled(dir / "source/inner", 100, 0x66);
+    WriteFilled(dir / "source-file", 100, 0x67);
+    const Case cases[] = {
+        {"tmpfs on a subfolder", false, "mount -t tmpfs -o size=1m none"},
+        {"a folder of the same file system bound on a subfolder", false, "mount --bind '" + dir / "source" + "'"},
+        {"a file bound on a file", true, "mount --bind '" + dir / "source-file" + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        MakeDirs(folder / "p");
+        WriteFilled(folder / "p/before", 10, 1);
+        if (c.file) WriteFilled(folder / "p/m", 1, 0);
+        else MakeDirs(folder / "p/m");
+        Mounted mounted(c.mount, folder / "p/m", folder.Path());
+        if (!mounted.ok()) GTEST_SKIP() << "cannot mount: " << c.mount;
+        if (!c.file && c.mount.find("tmpfs") != std::string::npos) WriteFilled(folder / "p/m/inner", 100, 0x66);
+
+        EXPECT_EQ(shredder.ScrubAndDelete(folder / "p"), soFailed);
+
+        ASSERT_EQ(ListNames(folder.Path()).size(), 1u);
+        const std::string p = folder / ListNames(folder.Path())[0];
+        EXPECT_TRUE(PathExists(p + "/m")) << "the mount keeps its name";
+        EXPECT_EQ(ReadFileBytes(c.file ? p + "/m" : p + "/m/inner"), Bytes(100, c.file ? 0x67 : 0x66));
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "source/inner"), Bytes(100, 0x66));
+    EXPECT_EQ(ReadFileBytes(dir / "source-file"), Bytes(100, 0x67));
+}
+
+// Device nodes are refused wherever they are met; nothing about them changes.
+TEST_F(Scrub, DeviceNodesAreRefusedAndLeftAlone) {
+    if (!testing::IsRoot()) GTEST_SKIP() << "mknod needs root";
+    struct Case {
+        const char* name;
+        mode_t type;
+        unsigned major, minor;
+    };
+    const Case cases[] = {{"chardev", S_IFCHR, 1, 3}, {"blockdev", S_IFBLK, 7, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        MakeDirs(folder / "box");
+        const std::string node = folder / "box/" + c.name;
+        ASSERT_EQ(mknod(node.c_str(), c.type | 0600, makedev(c.major, c.minor)), 0);
+
+        EXPECT_EQ(shredder.ScrubAndDelete(node), soFailed);
+        EXPECT_EQ(ListNames(folder / "box"), Names{c.name});
+        EXPECT_EQ(shredder.ScrubAndDelete(folder / "box"), soFailed);
+
+        ASSERT_EQ(ListNames(folder.Path()).size(), 1u);
+        const std::string box = folder / ListNames(folder.Path())[0];
+        EXPECT_EQ(ListNames(box), Names{c.name});
+        EXPECT_EQ(StatOf(box + "/" + c.name).st_rdev, makedev(c.major, c.minor));
+    }
+}
+
+}  // namespace
+}  // namespace vantor
