@@ -1,0 +1,64 @@
+// Shredded files must leave nothing of their contents on the device: files of distinct markers on
+// a small ext4 image are shredded, the image is unmounted, and its raw bytes are searched.
+
+#include <string>
+#include <vector>
+
+#include "engine/shredder.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Bytes;
+using testing::LoopImage;
+using testing::PathExists;
+using testing::Shell;
+using testing::WriteFileBytes;
+
+Bytes Marker(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Repeated(const Bytes& marker, std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = marker[i % marker.size()];
+    return bytes;
+}
+
+TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
+    LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    struct Case {
+        const char* name;
+        TShredMethod method;
+        std::size_t size;
+        std::int32_t bufferSize;
+        Bytes marker;
+    };
+    const std::vector<Case> cases = {
+        {"zeros.bin", smZeros, 3 * 1048576 + 100, 1048576, Marker("<vantor-marker-zeros-01>")},
+        {"random.bin", smPseudorandom, 2 * 1048576 + 4097, 1048576, Marker("<vantor-marker-random-2>")},
+        {"gutmann.txt", smGutmann, 20000, 1048576, Marker("<vantor-marker-gutmann-3>")},
+        // A block that is no multiple of the device's sector goes through the page cache.
+        {"odd-block.bin", smPseudorandom, 1048576 + 10, 1000, Marker("<vantor-marker-oddblock4>")},
+    };
+    for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
+    ASSERT_EQ(Shell("sync"), 0);
+    for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(row.marker)) << row.name << " never reached the image";
+
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TShredder shredder;
+        shredder.IntMethod = row.method;
+        shredder.IntPasses = 1;
+        shredder.IntFileBufferSize = row.bufferSize;
+        const std::string path = image.MountPoint() + "/" + row.name;
+        EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), soDone);
+        EXPECT_FALSE(PathExists(path));
+    }
+    image.Unmount();
+
+    for (const Case& row : cases) EXPECT_FALSE(image.ImageContains(row.marker)) << row.name;
+}
+
+}  // namespace
+}  // namespace vantor
