@@ -6,7 +6,8 @@
 //                                 is built under $TMPDIR (or /tmp) and removed afterwards
 //   vantor-bench-count --count DIR   prints CountFiles of DIR (used by the run above)
 //
-// Environment: ROUNDS (5); the best time of the rounds is reported, and the peak memory of all.
+// Environment: ROUNDS (5); the best wall and CPU time of the rounds are reported, and the peak
+// memory of all of them.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,6 +36,7 @@ constexpr int kFilesEach = 100;      // in each of the 1,000 folders: 100,000 fi
 struct Measured {
     std::string output;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: steadier than wall time on a busy machine
     long peakKiB = 0;
 };
 
@@ -67,6 +69,8 @@ bool RunChild(const std::vector<std::string>& argv, Measured& result) {
     rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.peakKiB = usage.ru_maxrss;
     while (!result.output.empty() && (result.output.back() == '\n' || result.output.back() == ' '))
         result.output.pop_back();
@@ -148,14 +152,18 @@ int main(int argc, char** argv) {
                 best[side].seconds = run.seconds;
                 best[side].output = run.output;
             }
+            if (round == 0 || run.cpuSeconds < best[side].cpuSeconds) best[side].cpuSeconds = run.cpuSeconds;
             best[side].peakKiB = std::max(best[side].peakKiB, run.peakKiB);
         }
     }
-    std::printf("%-28s %10s %10s %12s\n", "", "files", "best s", "peak KiB");
-    std::printf("%-28s %10s %10.3f %12ld\n", "CountFiles (vantor)", best[0].output.c_str(), best[0].seconds, best[0].peakKiB);
-    std::printf("%-28s %10s %10.3f %12ld\n", "find -type f | wc -l", best[1].output.c_str(), best[1].seconds, best[1].peakKiB);
-    if (best[1].seconds > 0)
-        std::printf("time ratio vantor/find: %.2f (target: at most 2.00), rounds: %d\n", best[0].seconds / best[1].seconds, rounds);
+    std::printf("%-24s %8s %8s %8s %10s\n", "", "files", "best s", "cpu s", "peak KiB");
+    const char* names[2] = {"CountFiles (vantor)", "find -type f | wc -l"};
+    for (int side = 0; side < 2; ++side)
+        std::printf("%-24s %8s %8.3f %8.3f %10ld\n", names[side], best[side].output.c_str(), best[side].seconds,
+                    best[side].cpuSeconds, best[side].peakKiB);
+    if (best[1].seconds > 0 && best[1].cpuSeconds > 0)
+        std::printf("ratio vantor/find: time %.2f, cpu %.2f (target: at most 2.00), rounds: %d\n",
+                    best[0].seconds / best[1].seconds, best[0].cpuSeconds / best[1].cpuSeconds, rounds);
     if (best[0].output != best[1].output) std::printf("the counts differ\n");
 
     if (ownTree) {
