@@ -52,7 +52,8 @@ bool SameFileSystem(const std::string& entry, const Placement& folder) {
     return placement && !placement->mountRoot && placement->device == folder.device;
 }
 
-// Device nodes are refused everywhere: deleting /dev/sda's node is no way to destroy its data.
+// Device nodes, and kinds of entry we do not know, are refused everywhere: deleting a device's
+// node destroys none of its data and may cut someone off from the device.
 bool Refused(EntryKind kind) {
     return kind == EntryKind::BlockDevice || kind == EntryKind::CharDevice || kind == EntryKind::Other;
 }
