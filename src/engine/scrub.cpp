@@ -2,10 +2,6 @@
 // (renamed to random letters, then to a long name, then to one letter), the length and the
 // dates, and finally the entry itself.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <optional>
 #include <string>
 
@@ -20,6 +16,7 @@ namespace vantor {
 namespace {
 
 using platform::EntryKind;
+using platform::Placement;
 
 constexpr int kRandomNameAttempts = 5;
 // 245 'a' and ".aaa": with a short folder the path fills the 260 characters that Windows allows.
@@ -27,29 +24,12 @@ const std::string kLongName = std::string(245, 'a') + ".aaa";
 constexpr std::size_t kLongPathLimit = 260;
 constexpr std::size_t kLongPathCut = 259;
 
-// The file system an entry lives on, and whether it is the root of a mount (a bind mount of the
-// same file system shares the device number, so that alone would miss it).
-struct Placement {
-    dev_t device = 0;
-    bool mountRoot = false;
-};
-
-std::optional<Placement> PlacementOf(const std::string& path) {
-    struct statx info {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0)
-        return std::nullopt;
-    Placement placement;
-    placement.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-    placement.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                          (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return placement;
-}
-
 // An entry met inside a folder belongs to the scrub only when it lives on that folder's file
 // system: a mount (of a folder or of a single file) found there is someone else's data.
 bool SameFileSystem(const std::string& entry, const Placement& folder) {
-    const std::optional<Placement> placement = PlacementOf(entry);
-    return placement && !placement->mountRoot && placement->device == folder.device;
+    Placement placement;
+    return platform::PlacementOf(entry, placement).ok() && !placement.mountRoot &&
+           placement.device == folder.device;
 }
 
 // Device nodes, and kinds of entry we do not know, are refused everywhere: deleting a device's
@@ -152,8 +132,8 @@ private:
     }
 
     TShredOutcome EmptyAndRemove(const std::string& folder) {
-        const std::optional<Placement> placement = PlacementOf(folder);
-        if (!placement) return soFailed;
+        Placement placement;
+        if (!platform::PlacementOf(folder, placement).ok()) return soFailed;
         TVelFileIterator entries;
         entries.RecurseSubDirs = false;
         entries.IncludeDirNames = true;

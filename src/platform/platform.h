@@ -148,6 +148,15 @@ Status RemoveFolder(const std::string& path);
 
 // ---- volumes ----------------------------------------------------------------------------------
 
+// Where an entry lives: its file system's device number, and whether the entry is the root of a
+// mount (a bind mount of the same file system shares the device number, so that alone would miss
+// it). Links are not followed.
+struct Placement {
+    std::uint64_t device = 0;
+    bool mountRoot = false;
+};
+Status PlacementOf(const std::string& path, Placement& placement);
+
 // For a path beginning with '/': the fundamental block size of its file system (statvfs
 // f_frsize), 1 when that cannot be found or is 0. For any other path: 1.
 std::uint32_t ClusterSize(const std::string& path);

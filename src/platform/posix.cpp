@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,6 +406,17 @@ Status RemoveFolder(const std::string& path) {
 }
 
 // ---- volumes ----------------------------------------------------------------------------------
+
+Status PlacementOf(const std::string& path, Placement& placement) {
+    struct statx info {};
+    if (statx(AT_FDCWD, WithoutTrailingSeparators(path).c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE, &info) != 0)
+        return Status::Error(errno);
+    placement.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    placement.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                          (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return Status::Ok();
+}
 
 std::uint32_t ClusterSize(const std::string& path) {
     if (path.empty() || path[0] != kSeparator) return 1;
