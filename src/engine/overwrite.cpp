@@ -110,6 +110,7 @@ private:
     bool WritePass(std::int32_t pass, const PassRange& range);
     bool Generate(std::int32_t pass);
     bool WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written);
+    const std::uint8_t* AlignedBlock();
     void PumpMessages();
     void CheckForCancel();
 
@@ -235,19 +236,26 @@ bool ItemOverwrite::Generate(std::int32_t pass) {
 
 bool ItemOverwrite::WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written) {
     if (direct_ && !(DirectAligned(offset) && DirectAligned(chunk)) && !FallBackToBuffered()) return false;
-    const std::uint8_t* data = block_.data();
-    if (direct_) {
-        if (!aligned_) {
-            aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kDirectAlignment, blockSize_)));
-            if (!aligned_) throw std::bad_alloc();
-        }
-        if (!alignedCurrent_) std::memcpy(aligned_.get(), block_.data(), std::min(block_.size(), blockSize_));
-        alignedCurrent_ = true;
-        data = aligned_.get();
-    }
     unsynced_ = true;
+    platform::Status status = file_.WriteAt(offset, direct_ ? AlignedBlock() : block_.data(), chunk, written);
+    // Some file systems take O_DIRECT at open and refuse it only when written to.
+    if (!status.ok() && direct_ && status.error == EINVAL) {
+        if (!FallBackToBuffered()) return false;
+        status = file_.WriteAt(offset, block_.data(), chunk, written);
+    }
     // A write that reports success without progress would never end the pass.
-    return file_.WriteAt(offset, data, chunk, written).ok() && written > 0;
+    return status.ok() && written > 0;
+}
+
+// The block in aligned memory, copied once after each generation rather than before each write.
+const std::uint8_t* ItemOverwrite::AlignedBlock() {
+    if (!aligned_) {
+        aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kDirectAlignment, blockSize_)));
+        if (!aligned_) throw std::bad_alloc();
+    }
+    if (!alignedCurrent_) std::memcpy(aligned_.get(), block_.data(), std::min(block_.size(), blockSize_));
+    alignedCurrent_ = true;
+    return aligned_.get();
 }
 
 void ItemOverwrite::PumpMessages() {

@@ -1,0 +1,117 @@
+#!/bin/bash
+# Overwrite speed and memory: the engine (through its driver) overwriting a 1 GiB file on a
+# loop-mounted ext4 image with one and with three pseudorandom passes, next to dd writing zeros
+# over it with O_DIRECT and GNU shred making one and three passes over it, in the same run.
+# Prints MB/s per pass for each and the peak resident memory of the driver's runs.
+#
+#   bench/overwrite_bench.sh [DRIVER]
+#
+# DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
+# Needs root for the loop device. Environment: SIZE_MB (1024), ROUNDS (3: every tool runs once a
+# round and its best round is printed, since the disk is shared), LOOP_DIO (on: the loop device
+# writes straight to its backing file, so that every figure is the disk's and not the host's page
+# cache; off: a buffered loop device, where dd's figure stops at the host's memory while the
+# tools that sync per pass wait for the disk).
+# Prerequisites: GNU time as /usr/bin/time (Debian package "time"), mkfs.ext4, losetup, dd, shred.
+set -euo pipefail
+
+root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
+size_mb=${SIZE_MB:-1024}
+rounds=${ROUNDS:-3}
+loop_dio=${LOOP_DIO:-on}
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "overwrite_bench: needs root to attach and mount a loop device" >&2
+    exit 77
+fi
+[ -x "$driver" ] || { echo "overwrite_bench: no driver at $driver (build vantor-bench-shred)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "overwrite_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
+for tool in mkfs.ext4 losetup dd shred; do
+    command -v "$tool" >/dev/null || { echo "overwrite_bench: $tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d /var/tmp/vantor-overwrite-bench-XXXXXX)
+device=""
+cleanup() {
+    mountpoint -q "$work/mnt" && umount "$work/mnt"
+    [ -n "$device" ] && losetup -d "$device"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The file plus a fifth for the file system's own needs.
+truncate -s "$(( size_mb * 6 / 5 ))M" "$work/disk.img"
+mkfs.ext4 -q -F "$work/disk.img"
+device=$(losetup --find --show --direct-io="$loop_dio" "$work/disk.img")
+mkdir "$work/mnt"
+mount "$device" "$work/mnt"
+file=$work/mnt/item.bin
+dd if=/dev/zero of="$file" bs=1M count="$size_mb" conv=fsync status=none
+bytes=$(stat -c %s "$file")
+
+now() { date +%s.%N; }
+rate() { awk -v b="$bytes" -v p="$1" -v s="$2" 'BEGIN { printf "%.1f", b * p / 1e6 / s }'; }
+
+declare -A best_seconds=() passes_of=()
+order=()
+peak_kb=0
+
+# record NAME PASSES SECONDS: keeps the fastest round of each run.
+record() {
+    local name=$1 passes=$2 seconds=$3
+    if [ -z "${passes_of[$name]+set}" ]; then
+        order+=("$name")
+        passes_of[$name]=$passes
+        best_seconds[$name]=$seconds
+    elif awk -v a="$seconds" -v b="${best_seconds[$name]}" 'BEGIN { exit !(a < b) }'; then
+        best_seconds[$name]=$seconds
+    fi
+}
+
+run_driver() {
+    local passes=$1 start end kb
+    start=$(now)
+    /usr/bin/time -f %M -o "$work/rss" "$driver" --method pseudorandom --passes "$passes" --silent --keep "$file" \
+        > "$work/driver.out"
+    end=$(now)
+    grep -qx "done $file" "$work/driver.out" || { echo "overwrite_bench: driver failed:" >&2; cat "$work/driver.out" >&2; exit 1; }
+    kb=$(tail -n 1 "$work/rss")
+    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+    record "vantor --passes $passes" "$passes" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
+}
+
+run_other() {
+    local name=$1 passes=$2 start end
+    shift 2
+    start=$(now)
+    "$@" > /dev/null 2>&1
+    end=$(now)
+    record "$name" "$passes" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
+}
+
+echo "overwrite_bench: $(( bytes / 1048576 )) MiB file on ext4 over $device (direct I/O $loop_dio), best of $rounds rounds"
+for ((r = 1; r <= rounds; r++)); do
+    run_driver 1
+    run_driver 3
+    run_other "dd zeros oflag=direct" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc
+    run_other "shred -n 1" 1 shred -n 1 "$file"
+    run_other "shred -n 3" 3 shred -n 3 "$file"
+done
+
+per_pass() { rate "${passes_of[$1]}" "${best_seconds[$1]}"; }
+printf '\n%-24s %6s %9s %14s\n' "run" "passes" "seconds" "MB/s per pass"
+for name in "${order[@]}"; do
+    printf '%-24s %6s %9.2f %14s\n' "$name" "${passes_of[$name]}" "${best_seconds[$name]}" "$(per_pass "$name")"
+done
+printf '\npeak resident memory of the driver: %d KiB (%.1f MiB; target under 32 MiB)\n' "$peak_kb" \
+    "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')"
+
+dd_rate=$(per_pass "dd zeros oflag=direct")
+for passes in 1 3; do
+    vantor=$(per_pass "vantor --passes $passes")
+    shred=$(per_pass "shred -n $passes")
+    awk -v v="$vantor" -v d="$dd_rate" -v s="$shred" -v p="$passes" 'BEGIN {
+        printf "vantor, %d pass(es): %.2f of dd per pass (target 0.9 or more), %.2f of shred -n %d (target 1 or more)\n",
+            p, v / d, v / s, p }'
+done
