@@ -1,0 +1,50 @@
+#include "gui/application.h"
+
+#include <QIcon>
+
+#include <exception>
+
+#include "gui/dialogs.h"
+
+// Q_INIT_RESOURCE must not be used inside a namespace.
+static void InitVantorResources() { Q_INIT_RESOURCE(vantor); }
+
+namespace vantor {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("vantor"));
+    setApplicationDisplayName(QStringLiteral("Vantor"));
+    setDesktopFileName(QStringLiteral("vantor"));
+    LoadResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/vantor/vantor-32.png"));
+    icon.addFile(QStringLiteral(":/vantor/vantor-64.png"));
+    setWindowIcon(icon);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    bool result = false;
+    RunHandler([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    // Shown after the exception is gone: the box runs its own event loop.
+    Dialogs::Current().Critical(QApplication::activeWindow(), message);
+}
+
+void LoadResources() {
+    static const bool loaded = (InitVantorResources(), true);
+    (void)loaded;
+}
+
+}  // namespace vantor

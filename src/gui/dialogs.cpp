@@ -1,0 +1,50 @@
+#include "gui/dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace vantor {
+
+namespace {
+
+Dialogs*& Installed() {
+    static Dialogs standard;
+    static Dialogs* current = &standard;
+    return current;
+}
+
+void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace
+
+QString Dialogs::OpenFileName(QWidget* parent) { return QFileDialog::getOpenFileName(parent); }
+
+QString Dialogs::BrowseFolder(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+void Dialogs::Information(QWidget* parent, const QString& text) {
+    ShowMessage(QMessageBox::Information, parent, text);
+}
+
+void Dialogs::Plain(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::NoIcon, parent, text); }
+
+void Dialogs::Critical(QWidget* parent, const QString& text) {
+    ShowMessage(QMessageBox::Critical, parent, text);
+}
+
+void Dialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+Dialogs& Dialogs::Current() { return *Installed(); }
+
+ScopedDialogs::ScopedDialogs(Dialogs& dialogs) : previous_(Installed()) { Installed() = &dialogs; }
+
+ScopedDialogs::~ScopedDialogs() { Installed() = previous_; }
+
+}  // namespace vantor

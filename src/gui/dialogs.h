@@ -1,0 +1,43 @@
+#pragma once
+// The modal questions the program asks and the one outside program it starts (the web browser).
+// Each goes through the current Dialogs object, so that a test can install its own and answer.
+
+#include <QString>
+
+class QUrl;
+class QWidget;
+
+namespace vantor {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The standard open-file dialog with its default settings: the chosen file's full path, or
+    // empty when the user cancels.
+    virtual QString OpenFileName(QWidget* parent);
+    // The folder browser: the chosen folder's path, or empty when the user cancels.
+    virtual QString BrowseFolder(QWidget* parent, const QString& title);
+    // Message boxes with one OK button, titled with the program's name; they return once closed.
+    virtual void Information(QWidget* parent, const QString& text);
+    virtual void Plain(QWidget* parent, const QString& text);
+    virtual void Critical(QWidget* parent, const QString& text);
+    // Opens an address in the user's default browser; whether that worked is not reported.
+    virtual void OpenUrl(const QUrl& url);
+
+    static Dialogs& Current();
+};
+
+// Puts `dialogs` in place of the current ones for its lifetime (tests).
+class ScopedDialogs {
+public:
+    explicit ScopedDialogs(Dialogs& dialogs);
+    ~ScopedDialogs();
+    ScopedDialogs(const ScopedDialogs&) = delete;
+    ScopedDialogs& operator=(const ScopedDialogs&) = delete;
+
+private:
+    Dialogs* previous_;
+};
+
+}  // namespace vantor

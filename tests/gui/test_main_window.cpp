@@ -1,0 +1,347 @@
+// The main window: its state after start-up, the method choice, the menu, the pickers, drops onto
+// the path boxes, the web address; and the application's error box.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui/main_window.h"
+#include "gui_support.h"
+
+namespace vantor {
+namespace {
+
+using testing::DropOn;
+using testing::LocalUrls;
+using testing::ScriptedDialogs;
+
+using Calls = std::vector<std::string>;
+
+const char* const kMethodBoxes[] = {"CheckBox5", "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10"};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("dir")));
+        for (const char* name : {"dir/inside", "a", "b", "c"}) {
+            QFile file(Path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        window.show();
+    }
+
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        if (!found) ADD_FAILURE() << "no " << name;
+        return found;
+    }
+
+    QString Path(const char* name) const { return temp.filePath(QString::fromLatin1(name)); }
+
+    // The names of the checked method boxes.
+    std::set<std::string> CheckedMethods() {
+        std::set<std::string> checked;
+        for (const char* name : kMethodBoxes) {
+            if (Find<QCheckBox>(name)->isChecked()) checked.insert(name);
+        }
+        return checked;
+    }
+
+    ScriptedDialogs dialogs;
+    QTemporaryDir temp;
+    TForm1 window;
+};
+
+TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Vantor"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window can be resized";
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages->currentWidget(), Find<QWidget>("TabSheet1"));
+    EXPECT_EQ(pages->tabPosition(), QTabWidget::South);
+    EXPECT_TRUE(Find<QLineEdit>("Edit1")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>("Edit2")->text().isEmpty());
+    EXPECT_TRUE(Find<QLabel>("Label2")->isHidden());
+    EXPECT_FALSE(Find<QLabel>("Label5")->isHidden());
+    EXPECT_TRUE(Find<QLabel>("Label5")->text().isEmpty());
+
+    EXPECT_EQ(CheckedMethods(), std::set<std::string>{"CheckBox10"});
+    const std::pair<const char*, bool> options[] = {
+        {"CheckBox2", true}, {"CheckBox3", true}, {"ckSilentDestroyFileDir", false}, {"CheckBox4", false}};
+    for (const auto& [name, checked] : options) EXPECT_EQ(Find<QCheckBox>(name)->isChecked(), checked) << name;
+    auto* passes = Find<QSpinBox>("sePasses");
+    EXPECT_EQ(passes->value(), 1);
+    EXPECT_EQ(passes->minimum(), 1);
+    EXPECT_EQ(passes->maximum(), 9999);
+    auto* progress = Find<QProgressBar>("ProgressBar1");
+    EXPECT_EQ(progress->minimum(), 0);
+    EXPECT_EQ(progress->maximum(), 100);
+    EXPECT_EQ(progress->value(), 0);
+
+    EXPECT_EQ(window.ShredderObj.IntSegmentLength, 1048576u);
+    EXPECT_EQ(window.ShredderObj.IntMethod, smPseudorandom);
+    EXPECT_EQ(window.ShredderObj.IntPasses, 1);
+    const TVelFileIterator& counter = window.VelFileIterator1;
+    EXPECT_EQ(counter.Directory(), ".");
+    EXPECT_EQ(counter.FileMask(), "*.*");
+    EXPECT_FALSE(counter.Sorted());
+    EXPECT_TRUE(counter.RecurseSubDirs);
+    EXPECT_FALSE(counter.OmitStartDirPrefix);
+    EXPECT_FALSE(counter.IncludeDirNames);
+    EXPECT_TRUE(window.VelDropFiles3.Active());
+    EXPECT_EQ(window.VelDropFiles3.DropControl(), Find<QLineEdit>("Edit2"));
+    EXPECT_TRUE(window.VelDropFiles1.Active());
+    EXPECT_EQ(window.VelDropFiles1.DropControl(), &window);
+    EXPECT_EQ(TVelDropFiles::DropTargets(),
+              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1}));
+}
+
+// The texts as the user reads them; "&&" shows one "&", a single "&" marks the accelerator.
+TEST_F(MainWindowTest, ShowsEveryCaptionAsItStands) {
+    const std::pair<const char*, const char*> captions[] = {
+        {"GroupBox1", "Folder Delete"},
+        {"Label8", "Select a Folder:"},
+        {"Button4", "..."},
+        {"Button5", "Erase"},
+        {"GroupBox2", "Single File Delete"},
+        {"Label1", "Select a File:"},
+        {"Button1", "..."},
+        {"Button3", "Erase"},
+        {"GroupBox3", "Eraser"},
+        {"CheckBox5", "Gutmann 35 - Passes"},
+        {"CheckBox6", "US DoD E, C && E  - 7 Passes"},
+        {"CheckBox7", "RCMP - 3 Passes"},
+        {"CheckBox8", "Ones - 1 Passes"},
+        {"CheckBox9", "US DoD E - 3 Passes"},
+        {"CheckBox10", "Pseudorandom - 1 Passes"},
+        {"Label10", "&Number of passes per file:"},
+        {"GroupBox4", "General"},
+        {"CheckBox2", "Reduce memory usage"},
+        {"CheckBox3", "Delete Subfolder"},
+        {"ckSilentDestroyFileDir", "Silent Mode"},
+        {"CheckBox4", "Exit when finished"},
+        {"Label3", "Vantor v 1.0.0"},
+        {"Label6", "Copyright (c) 2026 Vantor contributors"},
+        {"Label7", "https://vantor.example"},
+        {"Files1", "&File"},
+        {"DeleteFolder1", "&Delete Folder"},
+        {"DeleteFile1", "&Delete File"},
+        {"Exit1", "&Exit"},
+        {"Help1", "&Help"},
+        {"About1", "&About"},
+    };
+    for (const auto& [name, caption] : captions) {
+        QObject* object = window.findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(object, nullptr) << name;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(object)) text = label->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(object)) text = group->title();
+        else if (auto* menu = qobject_cast<QMenu*>(object)) text = menu->title();
+        else if (auto* action = qobject_cast<QAction*>(object)) text = action->text();
+        EXPECT_EQ(text.toStdString(), caption) << name;
+    }
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Eraser"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Settings"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("About"));
+    EXPECT_EQ(Find<QLabel>("Label10")->buddy(), Find<QSpinBox>("sePasses"));
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheControlsInTheirOrder) {
+    const std::vector<std::string> order = {"PageControl1", "Edit2", "Button4", "Button5", "Edit1", "Button1",
+                                            "Button3", "sePasses", "CheckBox5", "CheckBox6", "CheckBox7",
+                                            "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox2", "CheckBox3",
+                                            "CheckBox4", "ckSilentDestroyFileDir"};
+    const std::set<std::string> named(order.begin(), order.end());
+    std::vector<std::string> seen;
+    QWidget* start = Find<QWidget>("PageControl1");
+    QWidget* widget = start;
+    do {
+        const std::string name = widget->objectName().toStdString();
+        if (named.count(name) && (widget->focusPolicy() & Qt::TabFocus)) seen.push_back(name);
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    EXPECT_EQ(seen, order);
+}
+
+TEST_F(MainWindowTest, TheMethodBoxesActAsOneChoiceThatMayBeEmpty) {
+    struct Case {
+        std::vector<const char*> clicks;
+        std::set<std::string> checked;
+    };
+    const std::vector<Case> cases = {
+        {{"CheckBox5"}, {"CheckBox5"}},
+        {{"CheckBox5", "CheckBox5"}, {}},
+        {{"CheckBox10"}, {}},
+        {{"CheckBox10", "CheckBox10"}, {"CheckBox10"}},
+        {{"CheckBox8", "CheckBox9"}, {"CheckBox9"}},
+        {{"CheckBox6", "CheckBox7", "CheckBox6"}, {"CheckBox6"}},
+        {{"CheckBox5", "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10"}, {"CheckBox10"}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* name : kMethodBoxes) Find<QCheckBox>(name)->setChecked(std::string(name) == "CheckBox10");
+        for (const char* name : c.clicks) {
+            trace += std::string(name) + " ";
+            Find<QCheckBox>(name)->click();
+        }
+        EXPECT_EQ(CheckedMethods(), c.checked) << trace;
+    }
+    // The choice is the window's: the shredder keeps its method until a folder erase copies it.
+    EXPECT_EQ(window.ShredderObj.IntMethod, smPseudorandom);
+}
+
+TEST_F(MainWindowTest, AboutShowsTheAboutPageFromAnyPage) {
+    auto* pages = Find<QTabWidget>("PageControl1");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        Find<QAction>("About1")->trigger();
+        EXPECT_EQ(pages->currentWidget(), Find<QWidget>("TabSheet3")) << "from page " << page;
+    }
+}
+
+// The menu items, the "..." buttons and a click into a box only open the pickers: whatever is
+// picked stays on disk, and no question beyond the picker's own is asked.
+TEST_F(MainWindowTest, TheMenuItemsButtonsAndBoxesOnlyOpenThePickers) {
+    struct Case {
+        const char* source;
+        std::function<void()> open;
+        bool folder;
+    };
+    const std::vector<Case> cases = {
+        {"menu Delete Folder", [&] { Find<QAction>("DeleteFolder1")->trigger(); }, true},
+        {"folder ...", [&] { Find<QPushButton>("Button4")->click(); }, true},
+        {"click into the folder box", [&] { QTest::mouseClick(Find<QLineEdit>("Edit2"), Qt::LeftButton); }, true},
+        {"menu Delete File", [&] { Find<QAction>("DeleteFile1")->trigger(); }, false},
+        {"file ...", [&] { Find<QPushButton>("Button1")->click(); }, false},
+        {"click into the file box", [&] { QTest::mouseClick(Find<QLineEdit>("Edit1"), Qt::LeftButton); }, false},
+    };
+    auto* folderBox = Find<QLineEdit>("Edit2");
+    auto* fileBox = Find<QLineEdit>("Edit1");
+    auto* folderResult = Find<QLabel>("Label2");
+    for (const Case& c : cases) {
+        for (bool cancel : {false, true}) {
+            SCOPED_TRACE(std::string(c.source) + (cancel ? ", cancelled" : ", answered"));
+            folderBox->setText(QStringLiteral("before"));
+            fileBox->setText(QStringLiteral("before"));
+            folderResult->show();
+            dialogs.calls.clear();
+            dialogs.folderAnswer = cancel ? QString() : Path("dir");
+            dialogs.fileAnswer = cancel ? QString() : Path("a");
+
+            c.open();
+
+            QLineEdit* box = c.folder ? folderBox : fileBox;
+            QLineEdit* other = c.folder ? fileBox : folderBox;
+            EXPECT_EQ(box->text(), cancel ? QStringLiteral("before") : c.folder ? Path("dir") : Path("a"));
+            EXPECT_EQ(other->text(), QStringLiteral("before"));
+            if (c.folder) {
+                EXPECT_EQ(dialogs.calls, Calls{"BrowseFolder:Select a folder"});
+                EXPECT_TRUE(folderResult->isHidden());
+            } else {
+                const Calls expected = cancel ? Calls{"OpenFileName", "Plain:Open file was cancelled"}
+                                              : Calls{"OpenFileName"};
+                EXPECT_EQ(dialogs.calls, expected);
+                EXPECT_FALSE(folderResult->isHidden());
+            }
+            EXPECT_TRUE(QFile::exists(Path("dir/inside")));
+            EXPECT_TRUE(QFile::exists(Path("a")));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBox) {
+    struct Case {
+        const char* target;
+        QStringList dropped;
+        const char* fileBox;
+        const char* folderBox;
+    };
+    const std::vector<Case> cases = {
+        {"Edit2", {QStringLiteral("a")}, "", "a"},
+        {"Edit2", {QStringLiteral("dir")}, "", "dir"},
+        {"Edit2", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, "", "c"},
+        {"Label1", {QStringLiteral("a")}, "a", ""},
+        {"Edit1", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, "c", ""},
+        {"Image1", {QStringLiteral("a"), QStringLiteral("dir"), QStringLiteral("b")}, "b", ""},
+        {"Edit1", {QStringLiteral("dir")}, "", ""},
+        {"Label8", {QStringLiteral("dir")}, "", ""},
+        {"Button5", {QStringLiteral("dir")}, "", ""},
+    };
+    auto* fileBox = Find<QLineEdit>("Edit1");
+    auto* folderBox = Find<QLineEdit>("Edit2");
+    const auto shown = [&](const char* name) { return *name ? Path(name) : QString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + ": " + c.dropped.join(QLatin1Char(',')).toStdString());
+        fileBox->clear();
+        folderBox->clear();
+        Find<QLabel>("Label5")->setText(QStringLiteral("kept"));
+        QStringList paths;
+        for (const QString& name : c.dropped) paths << temp.filePath(name);
+
+        EXPECT_EQ(DropOn(Find<QWidget>(c.target), LocalUrls(paths)), Qt::CopyAction);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(fileBox->text(), shown(c.fileBox));
+        EXPECT_EQ(folderBox->text(), shown(c.folderBox));
+        EXPECT_EQ(Find<QLabel>("Label5")->text(), QStringLiteral("kept"));
+        EXPECT_TRUE(Find<QLabel>("Label2")->isHidden());
+    }
+}
+
+TEST_F(MainWindowTest, TheWebAddressOpensInTheBrowser) {
+    Find<QTabWidget>("PageControl1")->setCurrentWidget(Find<QWidget>("TabSheet3"));
+    QTest::mouseClick(Find<QLabel>("Label7"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.calls, Calls{"OpenUrl:https://vantor.example"});
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindowWithoutDeletingIt) {
+    EXPECT_FALSE(window.testAttribute(Qt::WA_DeleteOnClose));
+    Find<QAction>("Exit1")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Stands for a handler that fails: a pass count that is not a number, a file that cannot be opened.
+class FailingReceiver : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::runtime_error("'1.5' is not a valid integer value");
+        return QObject::event(event);
+    }
+};
+
+TEST(ApplicationTest, AnErrorThatEndsAHandlerIsShownAndTheProgramGoesOn) {
+    ScriptedDialogs dialogs;
+    FailingReceiver receiver;
+    QEvent sent(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &sent);
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.calls, (Calls{"Critical:'1.5' is not a valid integer value",
+                                    "Critical:'1.5' is not a valid integer value"}));
+}
+
+}  // namespace
+}  // namespace vantor
