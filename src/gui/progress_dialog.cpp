@@ -83,6 +83,10 @@ TVelProgressDialog::TVelProgressDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::TVelProgressDialog>()) {
     ui_->setupUi(this);
+    // Room for a long estimate from the start, so the window keeps its size as the text changes.
+    QLabel* estimate = ui_->lblEstTimeRemaining;
+    estimate->setText(EstimateText(3599.0 / 86400));
+    estimate->setMinimumWidth(std::max(estimate->minimumWidth(), estimate->sizeHint().width()));
     ClearPanelDecoration(ui_->pnlProgressBarPlaceholder);
     connect(ui_->pbCancel, &QPushButton::clicked, this, &TVelProgressDialog::pbCancelClick);
     FormCreate();
