@@ -2,7 +2,9 @@
 # Overwrite speed and memory: the engine (through its driver) overwriting a 1 GiB file on a
 # loop-mounted ext4 image with one and with three pseudorandom passes, next to dd writing zeros
 # over it with O_DIRECT and GNU shred making one and three passes over it, in the same run.
-# Prints MB/s per pass for each and the peak resident memory of the driver's runs.
+# Prints MB/s per pass for each and the peak resident memory of the driver's runs, then the ways
+# of putting a pass on the device timed against each other (vantor-bench-write-through, found
+# beside the driver).
 #
 #   bench/overwrite_bench.sh [DRIVER]
 #
@@ -115,3 +117,10 @@ for passes in 1 3; do
         printf "vantor, %d pass(es): %.2f of dd per pass (target 0.9 or more), %.2f of shred -n %d (target 1 or more)\n",
             p, v / d, v / s, p }'
 done
+
+write_through=$(dirname "$driver")/vantor-bench-write-through
+if [ -x "$write_through" ]; then
+    echo
+    echo "ways of putting one pass on the device, best of $rounds rounds:"
+    "$write_through" "$file" 1 "$rounds"
+fi
