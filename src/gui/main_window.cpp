@@ -11,6 +11,7 @@
 
 #include "gui/application.h"
 #include "gui/dialogs.h"
+#include "gui/progress_dialog.h"
 #include "ui_main_window.h"
 
 namespace vantor {
@@ -44,7 +45,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::ApplyStoredSettings() {
     ShredderObj.IntSegmentLength = 1048576;
-    // The engine lets the window handle its events while it overwrites.
+    // The engine shows one progress dialog per item, owned by the overwrite that made it, and
+    // lets the window handle its events while it overwrites.
+    ShredderObj.ProgressFactory = [] { return std::make_unique<TVelProgressDialog>(); };
     ShredderObj.ProcessMessages = [] { QCoreApplication::processEvents(); };
 
     VelFileIterator1.SetDirectory(".");

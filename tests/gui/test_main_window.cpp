@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/main_window.h"
+#include "gui/progress_dialog.h"
 #include "gui_support.h"
 
 namespace vantor {
@@ -102,6 +103,9 @@ TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
     EXPECT_EQ(window.ShredderObj.IntSegmentLength, 1048576u);
     EXPECT_EQ(window.ShredderObj.IntMethod, smPseudorandom);
     EXPECT_EQ(window.ShredderObj.IntPasses, 1);
+    ASSERT_TRUE(window.ShredderObj.ProgressFactory);
+    EXPECT_NE(dynamic_cast<TVelProgressDialog*>(window.ShredderObj.ProgressFactory().get()), nullptr);
+    EXPECT_TRUE(window.ShredderObj.ProcessMessages);
     const TVelFileIterator& counter = window.VelFileIterator1;
     EXPECT_EQ(counter.Directory(), ".");
     EXPECT_EQ(counter.FileMask(), "*.*");
