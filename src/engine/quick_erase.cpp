@@ -20,6 +20,10 @@ namespace vantor {
 namespace {
 
 constexpr std::size_t kBlockSize = 1048576;
+// Buffered writes with a data sync measured fastest here (O_DSYNC and O_DIRECT took 3 to 5 times as
+// long on ext4). A sync that must flush a whole large pass at once would freeze the window for as
+// long as the disk needs; syncing every so often bounds that wait.
+constexpr std::uint64_t kSyncEvery = 64 * kBlockSize;
 constexpr std::uint64_t kProgressStep = 500;
 constexpr std::uint8_t kLowestByte = 10;
 constexpr std::uint32_t kByteValues = 120;  // 10 .. 129
@@ -48,6 +52,8 @@ public:
                 block_[k] = static_cast<std::uint8_t>(kLowestByte + random.Below(kByteValues));
             if (const int error = WriteChunk(pass, done, chunk)) return error;
             done += chunk;
+            if (done % kSyncEvery == 0 && done < size_)
+                if (const int error = file_.SyncData().error) return error;
         }
         // Without this the new bytes could still sit in the page cache when the file is deleted,
         // and the kernel drops a deleted file's dirty pages unwritten: the old data would stay.
