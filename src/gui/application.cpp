@@ -2,8 +2,6 @@
 
 #include <QIcon>
 
-#include <exception>
-
 #include "gui/dialogs.h"
 
 // Q_INIT_RESOURCE must not be used inside a namespace.
@@ -28,17 +26,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return result;
 }
 
-void RunHandler(const std::function<void()>& handler) {
+void ShowHandlerError(const std::exception_ptr& error) {
     QString message;
     try {
-        handler();
-        return;
-    } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        message = QString::fromUtf8(caught.what());
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
-    // Shown after the exception is gone: the box runs its own event loop.
     Dialogs::Current().Critical(QApplication::activeWindow(), message);
 }
 

@@ -4,7 +4,8 @@
 
 #include <QApplication>
 
-#include <functional>
+#include <exception>
+#include <utility>
 
 namespace vantor {
 
@@ -17,10 +18,23 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Runs one event handler; an exception that ends it is shown in the error box (through
-// Dialogs::Current) with its message. Handlers run this way never throw into Qt's own frames,
-// which are not built to pass exceptions on.
-void RunHandler(const std::function<void()>& handler);
+// Shows the message of an exception that ended a handler in the error box, through
+// Dialogs::Current.
+void ShowHandlerError(const std::exception_ptr& error);
+
+// Runs one event handler; an exception that ends it is shown in the error box. Handlers run this
+// way never throw into Qt's own frames, which are not built to pass exceptions on.
+template <typename Handler>
+void RunHandler(Handler&& handler) {
+    std::exception_ptr error;
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Outside the catch block: the box runs an event loop of its own.
+    if (error) ShowHandlerError(error);
+}
 
 // Makes the pictures compiled into the program available under ":/vantor/". Safe to call twice.
 void LoadResources();
