@@ -26,7 +26,7 @@ constexpr std::size_t kBlockSize = 1048576;
 constexpr std::uint64_t kSyncEvery = 64 * kBlockSize;
 constexpr std::uint64_t kProgressStep = 500;
 constexpr std::uint8_t kLowestByte = 10;
-constexpr std::uint32_t kByteValues = 120;  // 10 .. 129
+constexpr std::uint8_t kByteValues = 120;  // 10 .. 129
 
 std::uint32_t ClockSeed() {
     timespec now{};
@@ -48,8 +48,7 @@ public:
         SharedRandom& random = SharedRandom::Instance();
         for (std::uint64_t done = 0; done < size_;) {
             const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), size_ - done));
-            for (std::size_t k = 0; k < chunk; ++k)
-                block_[k] = static_cast<std::uint8_t>(kLowestByte + random.Below(kByteValues));
+            random.FillBelow(block_.data(), chunk, kByteValues, kLowestByte);
             if (const int error = WriteChunk(pass, done, chunk)) return error;
             done += chunk;
             if (done % kSyncEvery == 0 && done < size_)

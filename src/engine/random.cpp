@@ -73,20 +73,36 @@ std::uint8_t SharedRandom::NextByte() {
     return byte;
 }
 
+namespace {
+
 // Lemire's multiply-and-reject: the product's high half is the result, and the rare low halves
 // that would favour some results are drawn again.
-std::uint32_t SharedRandom::Below(std::uint32_t n) {
-    if (n == 0) return 0;
-    std::uint64_t product = (NextWord() >> 32) * n;
+std::uint32_t BelowFrom(std::uint64_t (&state)[4], std::uint32_t n) {
+    std::uint64_t product = (Step(state) >> 32) * n;
     auto low = static_cast<std::uint32_t>(product);
     if (low < n) {
         const std::uint32_t threshold = (0U - n) % n;
         while (low < threshold) {
-            product = (NextWord() >> 32) * n;
+            product = (Step(state) >> 32) * n;
             low = static_cast<std::uint32_t>(product);
         }
     }
     return static_cast<std::uint32_t>(product >> 32);
+}
+
+}  // namespace
+
+std::uint32_t SharedRandom::Below(std::uint32_t n) {
+    if (n == 0) return 0;
+    return BelowFrom(state_, n);
+}
+
+void SharedRandom::FillBelow(std::uint8_t* data, std::size_t length, std::uint8_t n, std::uint8_t base) {
+    // Same draws as Below, on a local copy of the state that stays in registers.
+    std::uint64_t state[4] = {state_[0], state_[1], state_[2], state_[3]};
+    for (std::size_t i = 0; i < length; ++i)
+        data[i] = static_cast<std::uint8_t>(base + (n == 0 ? 0 : BelowFrom(state, n)));
+    std::memcpy(state_, state, sizeof state);
 }
 
 void SharedRandom::Fill(std::uint8_t* data, std::size_t length) {

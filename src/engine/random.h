@@ -20,6 +20,9 @@ public:
     std::uint32_t Below(std::uint32_t n);
     // Fills `length` bytes; the result equals `length` successive NextByte() calls.
     void Fill(std::uint8_t* data, std::size_t length);
+    // Fills `length` bytes with base + Below(n); the result equals `length` successive draws of
+    // that expression. base + n - 1 must fit in a byte.
+    void FillBelow(std::uint8_t* data, std::size_t length, std::uint8_t n, std::uint8_t base);
 
     SharedRandom();
 

@@ -73,6 +73,25 @@ TEST(SharedRandom, FillDrawsEveryByteValueEvenly) {
     }
 }
 
+TEST(SharedRandom, FillBelowEqualsSuccessiveBelowDraws) {
+    struct Case { std::uint8_t n, base; };
+    for (const Case c : {Case{1, 10}, Case{3, 10}, Case{120, 10}, Case{255, 0}}) {
+        const std::uint8_t n = c.n;
+        SharedRandom bulk;
+        SharedRandom single;
+        bulk.Seed(99);
+        single.Seed(99);
+        // A half-used byte word must not change what the whole-number draws give.
+        (void)bulk.NextByte();
+        (void)single.NextByte();
+        Bytes filled(1001);
+        bulk.FillBelow(filled.data(), filled.size(), n, c.base);
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            ASSERT_EQ(filled[i], c.base + single.Below(n)) << "n " << int(n) << " at " << i;
+        EXPECT_EQ(bulk.Below(1000), single.Below(1000)) << "the sequences must go on together";
+    }
+}
+
 TEST(SharedRandom, BelowStaysInRange) {
     SharedRandom random;
     random.Seed(99);
