@@ -87,7 +87,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 
 // The one place where a path meets the engine.
 TShredOutcome ShredPath(TShredder& shredder, const std::string& path, const Options& options) {
-    return shredder.OverwriteItem(path, false, options.silent, nullptr, options.keep);
+    return options.keep ? shredder.OverwriteItem(path, false, options.silent, nullptr, true)
+                        : shredder.ShredItem(path, false, options.silent, false);
 }
 
 const char* OutcomeWord(TShredOutcome outcome) {
