@@ -97,6 +97,8 @@ for ((r = 1; r <= rounds; r++)); do
     run_driver 1
     run_driver 3
     run_other "dd zeros oflag=direct" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc
+    # dd's pass ends in the device's write cache; the same pass flushed out as every Vantor pass is:
+    run_other "dd + fdatasync" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc,fdatasync
     run_other "shred -n 1" 1 shred -n 1 "$file"
     run_other "shred -n 3" 3 shred -n 3 "$file"
 done
@@ -110,12 +112,13 @@ printf '\npeak resident memory of the driver: %d KiB (%.1f MiB; target under 32 
     "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')"
 
 dd_rate=$(per_pass "dd zeros oflag=direct")
+dd_sync_rate=$(per_pass "dd + fdatasync")
 for passes in 1 3; do
     vantor=$(per_pass "vantor --passes $passes")
     shred=$(per_pass "shred -n $passes")
-    awk -v v="$vantor" -v d="$dd_rate" -v s="$shred" -v p="$passes" 'BEGIN {
-        printf "vantor, %d pass(es): %.2f of dd per pass (target 0.9 or more), %.2f of shred -n %d (target 1 or more)\n",
-            p, v / d, v / s, p }'
+    awk -v v="$vantor" -v d="$dd_rate" -v ds="$dd_sync_rate" -v s="$shred" -v p="$passes" 'BEGIN {
+        printf "vantor, %d pass(es): %.2f of dd per pass (target 0.9 or more; %.2f of dd + fdatasync), %.2f of shred -n %d (target 1 or more)\n",
+            p, v / d, v / ds, v / s, p }'
 done
 
 write_through=$(dirname "$driver")/vantor-bench-write-through

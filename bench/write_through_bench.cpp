@@ -65,9 +65,12 @@ int main(int argc, char** argv) {
     if (!block) return 1;
     vantor::SharedRandom::Instance().Fill(block.get(), kBlock);
 
+    // O_DIRECT alone is timed for comparison only: its writes may still sit in the device's
+    // volatile cache, where the next pass can replace them before they reach the medium.
     Way ways[] = {{"O_DSYNC", WriteThrough::DataSync, false},
                   {"O_DIRECT + fdatasync per pass", WriteThrough::Direct, true},
-                  {"fdatasync per pass", WriteThrough::None, true}};
+                  {"fdatasync per pass", WriteThrough::None, true},
+                  {"O_DIRECT alone (no cache flush)", WriteThrough::Direct, false}};
     std::uint64_t size = 0;
     {
         vantor::platform::File file;
