@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (size == 0 || size % 4096 != 0) {
+        std::fprintf(stderr, "vantor-bench-write-through: %s must be a non-empty multiple of 4096 bytes\n",
+                     path.c_str());
+        return 2;
+    }
     for (int round = 0; round < rounds; ++round) {
         for (Way& way : ways) {
             const double seconds = TimePasses(path, way, passes, block.get());
