@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "gui/folder_picker.h"
+
 namespace vantor {
 
 namespace {
@@ -25,15 +27,15 @@ void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
 
 QString Dialogs::OpenFileName(QWidget* parent) { return QFileDialog::getOpenFileName(parent); }
 
-QString Dialogs::BrowseFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
-}
+QString Dialogs::BrowseFolder(QWidget* parent, const QString& title) { return ShowFolderBrowser(parent, title); }
 
 void Dialogs::Information(QWidget* parent, const QString& text) {
     ShowMessage(QMessageBox::Information, parent, text);
 }
 
 void Dialogs::Plain(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::NoIcon, parent, text); }
+
+void Dialogs::Warning(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::Warning, parent, text); }
 
 void Dialogs::Critical(QWidget* parent, const QString& text) {
     ShowMessage(QMessageBox::Critical, parent, text);

@@ -21,6 +21,7 @@ public:
     // Message boxes with one OK button, titled with the program's name; they return once closed.
     virtual void Information(QWidget* parent, const QString& text);
     virtual void Plain(QWidget* parent, const QString& text);
+    virtual void Warning(QWidget* parent, const QString& text);
     virtual void Critical(QWidget* parent, const QString& text);
     // Opens an address in the user's default browser; whether that worked is not reported.
     virtual void OpenUrl(const QUrl& url);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/shredder.h"
@@ -36,8 +37,13 @@ public:
     TVelDropFiles VelDropFiles3{this};  // active on the folder box
     TVelDropFiles VelDropFiles1{this};  // the rest of the window
 
-    // Rewrites the file at Path with random bytes, Passes times, showing progress on Bar, and
-    // deletes it. Raises on a failure of the file.
+    // Where both erase commands let the application process its pending events, so the window
+    // stays usable while they run. Tests put a recorder in front of it.
+    std::function<void()> ProcessMessages;
+
+    // Rewrites the file at Path in place with random bytes, Passes times, showing progress on Bar,
+    // and deletes it; then "Successfuly Erased" in the file result line and the window's bar back
+    // at 0. Raises an error with the file error's message when a step fails, the file not deleted.
     void QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressBar* Bar);
 
     // Handlers. Each runs through RunHandler: an error that ends one shows the error box.
@@ -59,6 +65,11 @@ private:
     void FormCreate();
     // The six method boxes act as one choice that may also be empty.
     void MethodBoxClick(QCheckBox* Sender);
+    // Copies the checked method (and, for the pseudorandom one, the pass count) into ShredderObj.
+    void CopyMethod();
+    // The pass count box as a number; raises when its text is not one.
+    std::int32_t PassCount() const;
+    void ShowFolderResult(const QString& text, bool erased);
     void VelDropFiles1FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3DirectoryDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);

@@ -31,6 +31,7 @@ public:
     }
     void Information(QWidget*, const QString& text) override { Record("Information", text); }
     void Plain(QWidget*, const QString& text) override { Record("Plain", text); }
+    void Warning(QWidget*, const QString& text) override { Record("Warning", text); }
     void Critical(QWidget*, const QString& text) override { Record("Critical", text); }
     void OpenUrl(const QUrl& url) override { Record("OpenUrl", url.toString()); }
 

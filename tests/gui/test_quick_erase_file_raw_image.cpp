@@ -1,0 +1,48 @@
+// The single-file erase started from the window, looked at on the raw device afterwards: nothing of
+// the file's contents may be left there. Needs root and a loop device; skipped otherwise.
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui/main_window.h"
+#include "gui_support.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Bytes;
+
+TEST(QuickEraseFileRawImageTest, LeavesNoMarkerOfTheFileOnTheDevice) {
+    testing::LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string text = "VANTOR-QUICK-ERASE-WINDOW-MARKER";
+    const Bytes marker(text.begin(), text.end());
+    // Several blocks and an odd tail, so that every block and the partial last one must be rewritten.
+    Bytes contents;
+    while (contents.size() < 300 * 1024 + 123) contents.insert(contents.end(), marker.begin(), marker.end());
+    const std::string path = image.MountPoint() + "/secret.bin";
+    testing::WriteFileBytes(path, contents);
+    ASSERT_EQ(testing::Shell("sync"), 0);
+    ASSERT_TRUE(image.ImageContains(marker)) << "the marker never reached the device";
+
+    testing::ScriptedDialogs dialogs;
+    TForm1 window;
+    window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QFile::decodeName(path.c_str()));
+    window.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Label5"))->text(), QStringLiteral("Successfuly Erased"));
+    EXPECT_FALSE(testing::PathExists(path));
+    image.Unmount();
+    EXPECT_FALSE(image.ImageContains(marker));
+}
+
+}  // namespace
+}  // namespace vantor
