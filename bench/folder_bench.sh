@@ -7,7 +7,10 @@
 #
 # DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
 # Needs root for the loop device. Environment: FILES (5000), FOLDERS (50), SIZE (4096 bytes),
-# ROUNDS (1), PROFILE=1 to add a system-call summary (strace -c -f) of one more driver run.
+# ROUNDS (3: every contender runs once a round, in turns, and its best round is printed, since
+# the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
+# a sync waits for the disk and not for the host's page cache), PROFILE=1 to add a wall-clock
+# system-call summary (strace -c -w -f) of one more driver run.
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,7 +18,8 @@ driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
 files=${FILES:-5000}
 folders=${FOLDERS:-50}
 size=${SIZE:-4096}
-rounds=${ROUNDS:-1}
+rounds=${ROUNDS:-3}
+loop_dio=${LOOP_DIO:-on}
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "folder_bench: needs root to attach and mount a loop device" >&2
@@ -42,7 +46,7 @@ trap cleanup EXIT
 image_mb=$(( files * (size / 1024 + 8) * 3 / 1024 + 128 ))
 truncate -s "${image_mb}M" "$work/disk.img"
 mkfs.ext4 -q -F -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$work/disk.img"
-device=$(losetup --find --show "$work/disk.img")
+device=$(losetup --find --show --direct-io="$loop_dio" "$work/disk.img")
 mkdir "$work/mnt"
 mount "$device" "$work/mnt"
 mnt=$work/mnt
@@ -64,7 +68,10 @@ fresh_copy() {
     sync
 }
 
-# Runs one contender on a fresh copy; prints its files per second, or why it does not count.
+declare -A best=()
+
+# Runs one contender on a fresh copy and keeps its fastest round; a contender that fails or
+# leaves anything behind is reported and does not count.
 measure() {
     local name=$1
     shift
@@ -72,33 +79,48 @@ measure() {
     local start end
     start=$(date +%s.%N)
     if ! "$@" >"$work/out" 2>&1; then
-        printf '%-26s failed: %s\n' "$name" "$(head -c 200 "$work/out")"
+        echo "$name failed: $(head -c 200 "$work/out")" >&2
         return
     fi
     end=$(date +%s.%N)
     if [ -e "$mnt/run" ]; then
-        printf '%-26s left %s entries behind\n' "$name" "$(find "$mnt/run" | wc -l)"
+        echo "$name left $(find "$mnt/run" | wc -l) entries behind" >&2
         return
     fi
-    awk -v n="$total" -v s="$start" -v e="$end" -v name="$name" \
-        'BEGIN { printf "%-26s %8.1f files/s  (%.2f s)\n", name, n / (e - s), e - s }'
+    local seconds
+    seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
+    if [ -z "${best[$name]+set}" ] || awk -v a="$seconds" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
+        best[$name]=$seconds
+    fi
 }
 
 run_vantor() { "$driver" --silent --passes 1 "$mnt/run"; }
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
-echo "tree: $total files of $size bytes in $folders folders, ext4 on $device"
-for ((r = 1; r <= rounds; r++)); do
-    [ "$rounds" -gt 1 ] && echo "round $r"
-    measure "vantor-bench-shred" run_vantor
-    measure "find + shred -u -n 1 + rm" run_shred
-    measure "srm -r -l -l" run_srm
+names=("vantor-bench-shred" "find + shred -u -n 1 + rm" "srm -r -l -l")
+runners=(run_vantor run_shred run_srm)
+echo "tree: $total files of $size bytes in $folders folders, ext4 on $device (direct I/O $loop_dio)"
+for ((r = 0; r < rounds; r++)); do
+    # Each round starts with another contender, so that none always runs at the same moment.
+    for ((k = 0; k < 3; k++)); do
+        i=$(( (r + k) % 3 ))
+        measure "${names[$i]}" "${runners[$i]}"
+    done
+done
+echo "best of $rounds rounds:"
+for name in "${names[@]}"; do
+    if [ -n "${best[$name]+set}" ]; then
+        awk -v n="$total" -v s="${best[$name]}" -v name="$name" \
+            'BEGIN { printf "  %-26s %8.1f files/s  (%.2f s)\n", name, n / s, s }'
+    else
+        printf '  %-26s no valid round\n' "$name"
+    fi
 done
 
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy
-    echo "system calls of one driver run (strace -c -f):"
-    strace -c -f -o "$work/strace" "$driver" --silent --passes 1 "$mnt/run" >/dev/null
+    echo "system calls of one driver run, wall-clock time (strace -c -w -f):"
+    strace -c -w -f -o "$work/strace" "$driver" --silent --passes 1 "$mnt/run" >/dev/null
     head -n 25 "$work/strace"
 fi

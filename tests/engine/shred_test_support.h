@@ -88,38 +88,40 @@ inline void RecordOverwrites(TShredder& shredder, std::vector<std::string>& over
     };
 }
 
-// The order in which watched entries disappear. One inotify instance queues the events of all
-// its watches in the order they happened, and the removal of an inode is seen whatever names it
-// was renamed to before.
-class RemovalWatch {
+// The order in which watched entries disappear (and, where asked, are renamed). One inotify
+// instance queues the events of all its watches in the order they happened, and the removal of an
+// inode is seen whatever names it was renamed to before.
+class EntryWatch {
 public:
-    RemovalWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~RemovalWatch() {
+    EntryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~EntryWatch() {
         if (fd_ >= 0) close(fd_);
     }
-    RemovalWatch(const RemovalWatch&) = delete;
-    RemovalWatch& operator=(const RemovalWatch&) = delete;
+    EntryWatch(const EntryWatch&) = delete;
+    EntryWatch& operator=(const EntryWatch&) = delete;
 
-    void Watch(const std::string& path, const std::string& label) {
-        const int wd = inotify_add_watch(fd_, path.c_str(), IN_DELETE_SELF);
+    void Watch(const std::string& path, const std::string& label, bool renames = false) {
+        const int wd = inotify_add_watch(fd_, path.c_str(), IN_DELETE_SELF | (renames ? IN_MOVE_SELF : 0u));
         if (wd < 0) ADD_FAILURE() << "cannot watch " << path;
         labels_[wd] = label;
     }
 
-    // The labels of the entries removed since the last call, in order of removal.
-    std::vector<std::string> Removed() {
-        std::vector<std::string> removed;
+    // Since the last call, in order: the label of each entry removed, and the label followed by
+    // " renamed" for each rename of an entry watched for renames.
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
             const ssize_t got = read(fd_, buffer, sizeof buffer);
             if (got <= 0) break;
             for (char* p = buffer; p < buffer + got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if ((event->mask & IN_DELETE_SELF) != 0) removed.push_back(labels_[event->wd]);
+                if ((event->mask & IN_MOVE_SELF) != 0) events.push_back(labels_[event->wd] + " renamed");
+                if ((event->mask & IN_DELETE_SELF) != 0) events.push_back(labels_[event->wd]);
                 p += sizeof(inotify_event) + event->len;
             }
         }
-        return removed;
+        return events;
     }
 
 private:

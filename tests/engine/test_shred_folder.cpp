@@ -91,7 +91,7 @@ TEST_F(ShredFolderTest, FilesFirstThenFoldersDeepestFirst) {
     WriteFilled(root + "/b/c/y", 5000, 'y');
     const bool aFirst = ListedBefore(root, "a", "b");
 
-    testing::RemovalWatch watch;
+    testing::EntryWatch watch;
     for (const char* name : {"z", "a/x", "b/c/y", "a", "b/c", "b"}) watch.Watch(root + "/" + name, name);
     watch.Watch(root, ".");
 
@@ -108,7 +108,7 @@ TEST_F(ShredFolderTest, FilesFirstThenFoldersDeepestFirst) {
     for (const char* name : aFirst ? std::vector<const char*>{"a", "b/c", "b", "."}
                                    : std::vector<const char*>{"b/c", "b", "a", "."})
         expectedRemovals.push_back(name);
-    EXPECT_EQ(watch.Removed(), expectedRemovals);
+    EXPECT_EQ(watch.Events(), expectedRemovals);
 }
 
 // Files inside dot-folders are overwritten like any other before they are deleted; left to the
@@ -144,6 +144,23 @@ TEST_F(ShredFolderTest, CancelDuringSecondFileStopsTheWalk) {
         }
     }
     EXPECT_TRUE(PathExists(root + "/sub"));
+}
+
+// A folder named with a trailing separator is the folder itself: its own name is scrubbed too.
+TEST_F(ShredFolderTest, TrailingSeparatorNamesTheFolderItself) {
+    const std::string root = tmp / "tree";
+    MakeDirs(root + "/sub");
+    WriteFilled(root + "/sub/x", 100, 'x');
+    testing::EntryWatch watch;
+    watch.Watch(root, "tree", true);
+
+    EXPECT_EQ(Shred(root + "/"), soDone);
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(overwritten, std::vector<std::string>{root + "/sub/x"});
+    const std::vector<std::string> events = watch.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "tree renamed");
+    EXPECT_EQ(events.back(), "tree");
 }
 
 TEST_F(ShredFolderTest, MissingAndEmptyPaths) {
