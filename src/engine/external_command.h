@@ -2,6 +2,7 @@
 // Handing an item to one of the external shredding commands.
 
 #include <string>
+#include <vector>
 
 #include "engine/shredder.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@ namespace vantor {
 // an empty argument can make a command fall back on its current folder: soFailed.
 // Throws CommandTemplateError for a malformed template.
 inline TShredOutcome StartExternalCommand(const std::string& commandTemplate, const std::string& path) {
-    std::vector<std::string> argv = FormatCommand(commandTemplate, path);
+    const std::vector<std::string> argv = FormatCommand(commandTemplate, path);
     if (path.empty()) return soFailed;
     platform::StartCommand(argv);
     return soDone;

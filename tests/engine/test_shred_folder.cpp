@@ -341,5 +341,19 @@ TEST_F(ExternalCommandTest, FilesToCommandsFoldersScrubbed) {
     }
 }
 
+// A folder that is not there is never handed to a command: an empty argument can make a command
+// fall back on its current folder. An empty path does nothing at all.
+TEST_F(ExternalCommandTest, MissingFolderIsNotHandedToACommand) {
+    shredder.ExtDirExe = recorder.Template();
+    for (bool filesThenDir : {false, true}) {
+        shredder.ExtShredFilesThenDir = filesThenDir;
+        testing::CurrentDirGuard inScratch(scratch);
+        EXPECT_EQ(Shred(tmp / "nothing-here"), soFailed) << filesThenDir;
+        EXPECT_EQ(Shred(""), soDone) << filesThenDir;
+    }
+    EXPECT_TRUE(recorder.Lines(0).empty());
+    ExpectTreeIntact();
+}
+
 }  // namespace
 }  // namespace vantor
