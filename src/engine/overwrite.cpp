@@ -110,7 +110,7 @@ private:
     bool WritePass(std::int32_t pass, const PassRange& range);
     bool Generate(std::int32_t pass);
     bool WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written);
-    const std::uint8_t* AlignedBlock();
+    const std::uint8_t* AlignedBlock(std::size_t length);
     void PumpMessages();
     void CheckForCancel();
 
@@ -124,7 +124,7 @@ private:
     bool blockDevice_ = false;
     bool direct_ = false;
     AlignedBuffer aligned_;  // the block's copy for O_DIRECT writes
-    bool alignedCurrent_ = false;
+    std::size_t alignedValid_ = 0;  // leading bytes of aligned_ that hold the current block
     bool unsynced_ = false;
     bool failed_ = false;
 };
@@ -230,14 +230,14 @@ bool ItemOverwrite::WritePass(std::int32_t pass, const PassRange& range) {
 }
 
 bool ItemOverwrite::Generate(std::int32_t pass) {
-    alignedCurrent_ = false;
+    alignedValid_ = 0;
     return shredder_.GeneratePassBlock(pass, block_);
 }
 
 bool ItemOverwrite::WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written) {
     if (direct_ && !(DirectAligned(offset) && DirectAligned(chunk)) && !FallBackToBuffered()) return false;
     unsynced_ = true;
-    platform::Status status = file_.WriteAt(offset, direct_ ? AlignedBlock() : block_.data(), chunk, written);
+    platform::Status status = file_.WriteAt(offset, direct_ ? AlignedBlock(chunk) : block_.data(), chunk, written);
     // Some file systems take O_DIRECT at open and refuse it only when written to.
     if (!status.ok() && direct_ && status.error == EINVAL) {
         if (!FallBackToBuffered()) return false;
@@ -247,14 +247,18 @@ bool ItemOverwrite::WriteChunk(std::uint64_t offset, std::size_t chunk, std::siz
     return status.ok() && written > 0;
 }
 
-// The block in aligned memory, copied once after each generation rather than before each write.
-const std::uint8_t* ItemOverwrite::AlignedBlock() {
+// The block in aligned memory, copied once after each generation rather than before each write,
+// and only as far as the writes reach: a small file must not pay for copying a whole block.
+const std::uint8_t* ItemOverwrite::AlignedBlock(std::size_t length) {
     if (!aligned_) {
         aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kDirectAlignment, blockSize_)));
         if (!aligned_) throw std::bad_alloc();
     }
-    if (!alignedCurrent_) std::memcpy(aligned_.get(), block_.data(), std::min(block_.size(), blockSize_));
-    alignedCurrent_ = true;
+    const std::size_t wanted = std::min({length, block_.size(), blockSize_});
+    if (alignedValid_ < wanted) {
+        std::memcpy(aligned_.get() + alignedValid_, block_.data() + alignedValid_, wanted - alignedValid_);
+        alignedValid_ = wanted;
+    }
     return aligned_.get();
 }
 
