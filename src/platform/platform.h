@@ -12,8 +12,10 @@
 //  - a regular file that another holder has locked (flock) cannot be opened, renamed or
 //    deleted: EBUSY.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,9 +165,33 @@ std::uint32_t ClusterSize(const std::string& path);
 
 // ---- processes --------------------------------------------------------------------------------
 
+// A command started by StartCommand, as the background reaper of that command reports it. Copies
+// share one state; the reaper collects the command whether or not any copy is kept or waited on.
+// A handle that names no command (default, or one whose start failed) counts as finished and
+// not successful, so that no wait on it can last.
+class StartedCommand {
+public:
+    bool Finished() const;
+    // Waits at most `timeout` for the command to end; true once it has.
+    bool Wait(std::chrono::milliseconds timeout) const;
+    // Once finished: the exit status, or -1 when a signal ended it (or nothing was started).
+    int ExitCode() const;
+    // Once finished: the signal that ended the command, else 0.
+    int Signal() const;
+    // Finished with exit status 0.
+    bool Succeeded() const { return Finished() && ExitCode() == 0; }
+
+    struct State;  // shared with the reaper
+
+private:
+    friend Status StartCommand(const std::vector<std::string>& argv, StartedCommand* started);
+    std::shared_ptr<State> state_;
+};
+
 // Starts argv[0] (looked up in PATH) with the arguments as given, without a shell; does not wait
 // for it, and reaps it in the background so that no zombie stays. Fails with the spawn's error
-// when the program cannot be started; an empty argv is EINVAL.
-Status StartCommand(const std::vector<std::string>& argv);
+// when the program cannot be started; an empty argv is EINVAL. When `started` is given it is
+// set to the command (or to no command on failure), so the caller can wait for its end.
+Status StartCommand(const std::vector<std::string>& argv, StartedCommand* started = nullptr);
 
 }  // namespace vantor::platform

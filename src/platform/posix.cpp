@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -427,7 +429,59 @@ std::uint32_t ClusterSize(const std::string& path) {
 
 // ---- processes --------------------------------------------------------------------------------
 
-Status StartCommand(const std::vector<std::string>& argv) {
+struct StartedCommand::State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    int exitCode = -1;
+    int signal = 0;
+};
+
+namespace {
+
+// By pid only: the host may have children of its own that are not ours to collect. A status
+// that cannot be had (the host ignores SIGCHLD, say) leaves exit code -1 and no signal: a
+// command nobody saw succeed is not reported as a success.
+void Reap(pid_t pid, StartedCommand::State& state) {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    const std::lock_guard lock(state.mutex);
+    if (got == pid && WIFEXITED(status)) state.exitCode = WEXITSTATUS(status);
+    if (got == pid && WIFSIGNALED(status)) state.signal = WTERMSIG(status);
+    state.finished = true;
+    state.ended.notify_all();
+}
+
+}  // namespace
+
+bool StartedCommand::Finished() const {
+    if (!state_) return true;
+    const std::lock_guard lock(state_->mutex);
+    return state_->finished;
+}
+
+bool StartedCommand::Wait(std::chrono::milliseconds timeout) const {
+    if (!state_) return true;
+    std::unique_lock lock(state_->mutex);
+    return state_->ended.wait_for(lock, timeout, [this] { return state_->finished; });
+}
+
+int StartedCommand::ExitCode() const {
+    if (!state_) return -1;
+    const std::lock_guard lock(state_->mutex);
+    return state_->finished ? state_->exitCode : -1;
+}
+
+int StartedCommand::Signal() const {
+    if (!state_) return 0;
+    const std::lock_guard lock(state_->mutex);
+    return state_->finished ? state_->signal : 0;
+}
+
+Status StartCommand(const std::vector<std::string>& argv, StartedCommand* started) {
+    if (started) *started = StartedCommand{};
     if (argv.empty() || argv[0].empty()) return Status::Error(EINVAL);
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -448,16 +502,15 @@ Status StartCommand(const std::vector<std::string>& argv) {
     posix_spawnattr_destroy(&attr);
     if (error != 0) return Status::Error(error);
 
-    // Reaped by pid only: the host may have children of its own that are not ours to collect.
+    auto state = std::make_shared<StartedCommand::State>();
     try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread([pid, state] { Reap(pid, *state); }).detach();
     } catch (...) {
-        // Without a thread the child stays a zombie until the host exits; it still ran.
+        // Without a thread the command is awaited here: better a wait than a zombie, or a handle
+        // that never finishes.
+        Reap(pid, *state);
     }
+    if (started) started->state_ = std::move(state);
     return Status::Ok();
 }
 

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "entries.h"
@@ -70,6 +71,50 @@ TEST_F(Command, TheProgramIsLookedUpInPath) {
     EXPECT_TRUE(Eventually(NoChildLeft));
 }
 
+// The handle tells how the command ended, as the reaper saw it; dropping the handle before the
+// end does not keep the reaper from collecting the command.
+TEST_F(Command, TheHandleTellsHowTheCommandEnded) {
+    const struct {
+        const char* script;
+        int exitCode;
+        int signal;
+    } cases[] = {
+        {"exit 0", 0, 0},
+        {"exit 3", 3, 0},
+        {"kill -KILL $$", -1, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        StartedCommand started;
+        ASSERT_TRUE(StartCommand({"sh", "-c", c.script}, &started).ok());
+        ASSERT_TRUE(started.Wait(std::chrono::seconds(10)));
+        EXPECT_TRUE(started.Finished());
+        EXPECT_EQ(started.ExitCode(), c.exitCode);
+        EXPECT_EQ(started.Signal(), c.signal);
+        EXPECT_EQ(started.Succeeded(), c.exitCode == 0);
+        EXPECT_TRUE(NoChildLeft()) << "finished, yet not reaped";
+    }
+
+    // Still running: a bounded wait gives up and nothing is reported yet.
+    const std::string go = At("go");
+    StartedCommand running;
+    ASSERT_TRUE(StartCommand({"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 0", go}, &running).ok());
+    EXPECT_FALSE(running.Wait(std::chrono::milliseconds(100)));
+    EXPECT_FALSE(running.Finished());
+    EXPECT_FALSE(running.Succeeded());
+    EXPECT_EQ(running.ExitCode(), -1);
+    const StartedCommand copy = running;
+    running = StartedCommand{};
+    WriteFileText(go, "");
+    ASSERT_TRUE(copy.Wait(std::chrono::seconds(10)));
+    EXPECT_TRUE(copy.Succeeded());
+
+    StartedCommand dropped;
+    ASSERT_TRUE(StartCommand({"sh", "-c", "sleep 0.1"}, &dropped).ok());
+    dropped = StartedCommand{};
+    EXPECT_TRUE(Eventually(NoChildLeft)) << "a command whose handle was dropped was left as a zombie";
+}
+
 TEST_F(Command, AProgramThatCannotStartIsAFailure) {
     WriteFileText(At("not-executable"), "#!/bin/sh\n");
     SetMode(At("not-executable"), 0644);
@@ -85,6 +130,15 @@ TEST_F(Command, AProgramThatCannotStartIsAFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv.empty() ? "(empty)" : c.argv[0]);
+        // A handle that held an earlier command is reset to none: no wait on it can last, and
+        // it never reads as a success.
+        StartedCommand started;
+        ASSERT_TRUE(StartCommand({"true"}, &started).ok());
+        ASSERT_TRUE(started.Wait(std::chrono::seconds(10)));
+        EXPECT_EQ(StartCommand(c.argv, &started).error, c.error);
+        EXPECT_TRUE(started.Wait(std::chrono::milliseconds(0)));
+        EXPECT_FALSE(started.Succeeded());
+        EXPECT_EQ(started.ExitCode(), -1);
         EXPECT_EQ(StartCommand(c.argv).error, c.error);
     }
     EXPECT_TRUE(NoChildLeft());
