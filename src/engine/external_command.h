@@ -10,15 +10,23 @@
 
 namespace vantor {
 
-// Starts the command that `commandTemplate` makes for `path`, without a shell, neither awaited
-// nor checked: soDone. A path that no longer names anything (empty) is never handed over, since
-// an empty argument can make a command fall back on its current folder: soFailed.
-// Throws CommandTemplateError for a malformed template.
-inline TShredOutcome StartExternalCommand(const std::string& commandTemplate, const std::string& path) {
+// Starts the command that `commandTemplate` makes for `path`, without a shell, and does not wait
+// for it: soDone once it runs, soFailed when it cannot be started (it has done nothing then).
+// A path that no longer names anything (empty) is never handed over, since an empty argument
+// can make a command fall back on its current folder: soFailed. When `started` is given it
+// receives the command, so the caller can await it. Throws CommandTemplateError for a malformed
+// template.
+inline TShredOutcome StartExternalCommand(const std::string& commandTemplate, const std::string& path,
+                                          platform::StartedCommand* started = nullptr) {
     const std::vector<std::string> argv = FormatCommand(commandTemplate, path);
     if (path.empty()) return soFailed;
-    platform::StartCommand(argv);
-    return soDone;
+    return platform::StartCommand(argv, started).ok() ? soDone : soFailed;
 }
+
+// TShredder::ShredItem, with each external file command it starts added to `fileCommands` when
+// that is given, so that a folder walk can await them before it scrubs the folders.
+TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string& Item, bool SegmentOnly,
+                                          bool Silent, bool OverwriteOnly,
+                                          std::vector<platform::StartedCommand>* fileCommands);
 
 }  // namespace vantor

@@ -1,6 +1,9 @@
 // Destroying a whole folder tree: every file first, then the folders deepest first, or the
 // external folder command for the tree or for each folder.
 
+#include <chrono>
+#include <vector>
+
 #include "engine/external_command.h"
 #include "engine/general.h"
 #include "engine/shredder.h"
@@ -9,11 +12,25 @@
 
 namespace vantor {
 
+namespace {
+
+// How often the host's messages are processed while file commands are awaited.
+constexpr std::chrono::milliseconds kMessageInterval{20};
+
+}  // namespace
+
 TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
     if (Item.empty()) return soDone;
 
     const bool folderCommand = !FileDirUseInt && !ExtDirExe.empty();
     if (folderCommand && !ExtShredFilesThenDir) return StartExternalCommand(ExtDirExe, ShortPathIfExists(Item));
+
+    // Files handed one by one to the file command, folders scrubbed here: the scrub truncates and
+    // deletes whatever is still in a folder, so it must not start before every command has done
+    // with its file, or files not yet overwritten would be deleted with their contents readable.
+    // The other ways of working leave the folders to the folder command, which owns them.
+    const bool awaitFileCommands = !FileDirUseInt && ExtDirExe.empty();
+    std::vector<platform::StartedCommand> fileCommands;
 
     TShredOutcome outcome = soDone;
     {
@@ -27,10 +44,22 @@ TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
         files.IncludeHiddenDirs = true;
         files.Restart();
         for (std::string file = files.NextFile(); !file.empty(); file = files.NextFile()) {
-            outcome = ShredItem(file, false, Silent, false);
+            outcome = ShredItemCollectingCommands(*this, file, false, Silent, false,
+                                                  awaitFileCommands ? &fileCommands : nullptr);
             if (outcome != soDone) return outcome;  // the files not reached and all folders stay
         }
     }
+
+    // No time-out: a command still at work after any time may still be writing. A command that
+    // failed may have left its file unoverwritten, so then no folder is touched.
+    bool commandsSucceeded = true;
+    for (const platform::StartedCommand& command : fileCommands) {
+        while (!command.Wait(kMessageInterval)) {
+            if (ProcessMessages) ProcessMessages();
+        }
+        commandsSucceeded = commandsSucceeded && command.Succeeded();
+    }
+    if (!commandsSucceeded) return soFailed;
 
     TVelDirIterator folders;
     folders.SetDirectory(Item);

@@ -20,14 +20,15 @@ bool IsDeviceNode(const std::string& path) {
 
 }  // namespace
 
-TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bool Silent,
-                                   bool OverwriteOnly) {
+TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string& Item, bool SegmentOnly,
+                                          bool Silent, bool OverwriteOnly,
+                                          std::vector<platform::StartedCommand>* fileCommands) {
     // Cleared before anything else, so that a read-only file can be opened and deleted. A path
     // that cannot be queried reads as all bits set, folder bit included: it goes to the folder
     // shredder, which reports it as failed.
     const std::uint32_t attributes = platform::GetAttributes(Item);
     platform::SetAttributes(Item, attributes & ~kProtectiveAttributes);
-    if ((attributes & platform::faDirectory) != 0) return ShredFolder(Item, Silent);
+    if ((attributes & platform::faDirectory) != 0) return shredder.ShredFolder(Item, Silent);
 
     const std::string item = ShortPathIfExists(Item);
     // A device node named here, or met inside a tree, is refused: overwriting a disk because a
@@ -35,10 +36,18 @@ TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bo
     // reached through OverwriteItem alone.
     if (IsDeviceNode(item)) return soFailed;
 
-    if (FileDirUseInt) return OverwriteItem(item, SegmentOnly, Silent, nullptr, OverwriteOnly);
+    if (shredder.FileDirUseInt) return shredder.OverwriteItem(item, SegmentOnly, Silent, nullptr, OverwriteOnly);
 
     // The file is left to the command.
-    return StartExternalCommand(ExtFileExe, item);
+    platform::StartedCommand started;
+    const TShredOutcome outcome = StartExternalCommand(shredder.ExtFileExe, item, &started);
+    if (outcome == soDone && fileCommands != nullptr) fileCommands->push_back(started);
+    return outcome;
+}
+
+TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bool Silent,
+                                   bool OverwriteOnly) {
+    return ShredItemCollectingCommands(*this, Item, SegmentOnly, Silent, OverwriteOnly, nullptr);
 }
 
 }  // namespace vantor

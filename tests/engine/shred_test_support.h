@@ -28,6 +28,15 @@ public:
     }
 
     std::string Template() const { return script_ + " %s"; }
+    // The log, for another script that records the same way.
+    const std::string& Log() const { return log_; }
+
+    // The lines recorded so far, sorted, without waiting for more.
+    std::vector<std::string> LinesNow() const {
+        std::vector<std::string> lines = Read();
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
 
     // The recorded lines, sorted, once at least `count` are there (or 10 s have passed), plus a
     // short grace so that a command started in excess shows up too.
@@ -36,9 +45,7 @@ public:
         while (Read().size() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::vector<std::string> lines = Read();
-        std::sort(lines.begin(), lines.end());
-        return lines;
+        return LinesNow();
     }
 
 private:
@@ -61,6 +68,14 @@ private:
     std::string script_;
     std::string log_;
 };
+
+// Programs that cannot be started, in `dir`: one that is not there and one that may not be run.
+inline std::vector<std::string> ProgramsThatCannotStart(const TempDir& dir) {
+    const std::string notExecutable = dir / "not-executable";
+    WriteFileText(notExecutable, "#!/bin/sh\n");
+    chmod(notExecutable.c_str(), 0644);
+    return {dir / "no-such-program", notExecutable};
+}
 
 // Started commands inherit the current folder: a test moves into a scratch folder so that a
 // command that reached a shell would leave its traces where the test looks.

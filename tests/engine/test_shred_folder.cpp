@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,20 @@ protected:
         BuildTree();
         shredder.FileDirUseInt = false;
         shredder.ExtFileExe = recorder.Template();
+        // Where the engine awaits commands it processes messages; a wait that does not end
+        // fails the test there instead of hanging it.
+        shredder.ProcessMessages = [this, deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30)] {
+            ++messages;
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("still waiting for commands");
+        };
+    }
+
+    // A shell script at `name` in the test folder, ready to be a command template's program.
+    std::string Script(const std::string& name, const std::string& body) {
+        const std::string path = tmp / name;
+        testing::WriteFileText(path, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        return path;
     }
 
     void BuildTree() {
@@ -280,6 +296,7 @@ protected:
         for (const auto& file : files) EXPECT_EQ(ReadFileBytes(file), Bytes(100, 'h')) << file;
     }
 
+    int messages = 0;
     std::string root = tmp / "tree";
     std::string scratch = tmp / "cwd";
     std::vector<std::string> files;
@@ -322,7 +339,7 @@ TEST_F(ExternalCommandTest, FilesThenFoldersEachGoToACommand) {
 }
 
 // Without a folder command the files go to the file command and the folders are scrubbed by the
-// engine, whatever the file commands have done by then.
+// engine once the file commands have ended.
 TEST_F(ExternalCommandTest, FilesToCommandsFoldersScrubbed) {
     for (bool filesThenDir : {false, true}) {
         SCOPED_TRACE(filesThenDir);
@@ -338,6 +355,80 @@ TEST_F(ExternalCommandTest, FilesToCommandsFoldersScrubbed) {
         EXPECT_EQ(recorder.Lines(expected.size()), expected);
         EXPECT_FALSE(PathExists(root));
         ExpectNoShellTraces();
+    }
+}
+
+// The folder scrub truncates and deletes whatever is left, so it waits until every file command
+// has ended, the host's messages processed meanwhile. Each command here takes its time, records
+// its file only if it still holds its bytes, and removes it: all are recorded when the call returns.
+TEST_F(ExternalCommandTest, FolderScrubWaitsForTheFileCommands) {
+    const std::string original = tmp / "original";
+    WriteFilled(original, 100, 'h');
+    shredder.ExtFileExe = Script("check-and-remove",
+                                 "sleep 0.3\n"
+                                 "cmp -s \"$1\" '" + original + "' && printf '%s\\n' \"$1\" >> '" + recorder.Log() + "'\n"
+                                 "rm -f \"$1\"\n") + " %s";
+    std::vector<std::string> expected = files;
+    std::sort(expected.begin(), expected.end());
+    for (bool filesThenDir : {false, true}) {
+        SCOPED_TRACE(filesThenDir);
+        BuildTree();
+        testing::Shell("rm -f '" + recorder.Log() + "'");
+        shredder.ExtShredFilesThenDir = filesThenDir;
+        messages = 0;
+        EXPECT_EQ(Shred(root), soDone);
+        EXPECT_EQ(recorder.LinesNow(), expected);
+        EXPECT_GT(messages, 0);
+        EXPECT_FALSE(PathExists(root));
+    }
+}
+
+// A file command that fails or is killed may have left its file as it was: no folder is scrubbed
+// then, so that file stays whole where it was, and the outcome says so.
+TEST_F(ExternalCommandTest, FailedFileCommandLeavesTheFolders) {
+    for (const char* ending : {"exit 1", "kill -KILL $$"}) {
+        SCOPED_TRACE(ending);
+        BuildTree();
+        shredder.ExtFileExe = Script("fails-on-plain",
+                                     std::string("case \"$1\" in */plain) sleep 0.2; ") + ending + ";; esac\n"
+                                     "rm -f \"$1\"\n") + " %s";
+        EXPECT_EQ(Shred(root), soFailed);
+        EXPECT_EQ(ReadFileBytes(root + "/plain"), Bytes(100, 'h'));
+        for (const auto& file : files) {
+            if (file != root + "/plain") {
+                EXPECT_FALSE(PathExists(file)) << file;
+            }
+        }
+        EXPECT_TRUE(PathExists(root + "/sub"));
+    }
+}
+
+// A command that cannot be started has done nothing: a failure, whichever command it was, and
+// nothing the command was meant to destroy is touched by the engine.
+TEST_F(ExternalCommandTest, CommandThatCannotStartIsAFailure) {
+    struct Case {
+        const char* what;
+        bool fileCommandBroken;
+        bool folderCommandBroken;
+        bool filesThenDir;
+    };
+    const Case cases[] = {
+        {"whole-tree command", false, true, false},
+        {"file command, folders scrubbed", true, false, false},
+        {"file command, then folder commands", true, false, true},
+        {"folder commands after the files", false, true, true},
+    };
+    for (const std::string& program : testing::ProgramsThatCannotStart(tmp)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(program + ": " + c.what);
+            BuildTree();
+            shredder.ExtFileExe = c.fileCommandBroken ? program + " %s" : recorder.Template();
+            shredder.ExtDirExe = c.folderCommandBroken ? program + " %s" : (c.filesThenDir ? recorder.Template() : "");
+            shredder.ExtShredFilesThenDir = c.filesThenDir;
+            EXPECT_EQ(Shred(root), soFailed);
+            EXPECT_TRUE(PathExists(root + "/sub"));
+            ExpectTreeIntact();
+        }
     }
 }
 

@@ -132,6 +132,20 @@ TEST_F(ShredItemTest, ExternalFileCommandGetsThePathAsOneArgument) {
     EXPECT_TRUE(testing::ListNames(scratch).empty());
 }
 
+// A file command that cannot be started has done nothing to the file: a failure, the file whole.
+TEST_F(ShredItemTest, FileCommandThatCannotStartIsAFailure) {
+    const std::string file = tmp / "file";
+    WriteFilled(file, 100, 'f');
+    std::vector<std::string> programs = testing::ProgramsThatCannotStart(tmp);
+    programs.push_back("vantor-no-such-program");  // looked up in PATH
+    shredder.FileDirUseInt = false;
+    for (const std::string& program : programs) {
+        shredder.ExtFileExe = program + " %s";
+        EXPECT_EQ(Shred(file), soFailed) << program;
+        EXPECT_EQ(ReadFileBytes(file), Bytes(100, 'f')) << program;
+    }
+}
+
 // A template that cannot be formatted reaches the caller as an error, with nothing touched.
 TEST_F(ShredItemTest, MalformedTemplateIsRaised) {
     const std::string file = tmp / "file";
