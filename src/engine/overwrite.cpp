@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
 #include "engine/shredder.h"
@@ -27,16 +24,10 @@ public:
     UserCancelled() : std::runtime_error("User cancelled") {}
 };
 
-// O_DIRECT wants offsets, lengths and memory aligned to the device's logical block; 4096 covers
-// the 512-byte and the 4K-sector devices alike.
-constexpr std::size_t kDirectAlignment = 4096;
-
-bool DirectAligned(std::uint64_t value) { return value % kDirectAlignment == 0; }
-
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+// Within a pass, the data written so far is pushed to the device every so many bytes: the final
+// sync of a pass then waits for at most this much, so the window is never frozen for long and a
+// Cancel is seen soon, and the page cache is not filled with a whole pass of dirty data.
+constexpr std::uint64_t kSyncEvery = 64ull << 20;
 
 // What each kind of entry gets when it is handed to the overwrite directly.
 enum class Treatment {
@@ -105,12 +96,10 @@ public:
 private:
     bool Overwrite(EntryKind kind, bool segmentOnly);
     bool Open(bool blockDevice);
-    bool FallBackToBuffered();
     void StartPass(std::int32_t pass, std::int32_t total);
     bool WritePass(std::int32_t pass, const PassRange& range);
     bool Generate(std::int32_t pass);
     bool WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written);
-    const std::uint8_t* AlignedBlock(std::size_t length);
     void PumpMessages();
     void CheckForCancel();
 
@@ -122,9 +111,6 @@ private:
     TShredBlock block_;
     std::size_t blockSize_ = 0;
     bool blockDevice_ = false;
-    bool direct_ = false;
-    AlignedBuffer aligned_;  // the block's copy for O_DIRECT writes
-    std::size_t alignedValid_ = 0;  // leading bytes of aligned_ that hold the current block
     bool unsynced_ = false;
     bool failed_ = false;
 };
@@ -170,30 +156,14 @@ bool ItemOverwrite::Overwrite(EntryKind kind, bool segmentOnly) {
     return true;
 }
 
-// Prefers O_DIRECT (measured fastest; the block's copy is kept aligned for it) and falls back to
-// plain writes where the file system refuses it. Either way every pass ends with a data sync.
+// Plain writes and a data sync per pass: measured faster than O_DSYNC and than O_DIRECT on ext4
+// over a loop device, and every pass is on the device before the next one starts.
 bool ItemOverwrite::Open(bool blockDevice) {
-    direct_ = DirectAligned(blockSize_);
-    platform::Status status = platform::OpenExclusive(
-        item_, file_, direct_ ? platform::WriteThrough::Direct : platform::WriteThrough::None);
-    if (!status.ok() && direct_ && status.error == EINVAL) {
-        direct_ = false;
-        status = platform::OpenExclusive(item_, file_, platform::WriteThrough::None);
-    }
+    const platform::Status status = platform::OpenExclusive(item_, file_, platform::WriteThrough::None);
     // The entry may have been swapped for another kind since it was looked at.
     if (!status.ok() || file_.IsBlockDevice() != blockDevice) return false;
     blockDevice_ = blockDevice;
     return true;
-}
-
-// A chunk that O_DIRECT cannot take (the range does not start or end on an aligned boundary, or
-// a short write left the position unaligned): the rest goes through the page cache. What O_DIRECT
-// wrote is on the device already, so nothing is lost by reopening.
-bool ItemOverwrite::FallBackToBuffered() {
-    direct_ = false;
-    file_.Close();
-    return platform::OpenExclusive(item_, file_, platform::WriteThrough::None).ok() &&
-           file_.IsBlockDevice() == blockDevice_;
 }
 
 void ItemOverwrite::StartPass(std::int32_t pass, std::int32_t total) {
@@ -212,6 +182,7 @@ bool ItemOverwrite::WritePass(std::int32_t pass, const PassRange& range) {
     // Without a handler the pass repeats one block over the whole item.
     if (!shredder_.OnOverwriteDataReq && !Generate(pass)) return false;
     std::int64_t remaining = range.length;
+    std::uint64_t sinceSync = 0;
     while (remaining > 0) {
         view_->SetPosition64(view_->RangeHigh64() - remaining);
         PumpMessages();
@@ -225,41 +196,24 @@ bool ItemOverwrite::WritePass(std::int32_t pass, const PassRange& range) {
         if (!WriteChunk(range.start + static_cast<std::uint64_t>(range.length - remaining), chunk, written))
             return false;
         remaining -= static_cast<std::int64_t>(written);
+        sinceSync += written;
+        if (sinceSync >= kSyncEvery && remaining > 0) {
+            if (!file_.SyncData().ok()) return false;
+            sinceSync = 0;
+        }
     }
     return true;
 }
 
 bool ItemOverwrite::Generate(std::int32_t pass) {
-    alignedValid_ = 0;
     return shredder_.GeneratePassBlock(pass, block_);
 }
 
 bool ItemOverwrite::WriteChunk(std::uint64_t offset, std::size_t chunk, std::size_t& written) {
-    if (direct_ && !(DirectAligned(offset) && DirectAligned(chunk)) && !FallBackToBuffered()) return false;
     unsynced_ = true;
-    platform::Status status = file_.WriteAt(offset, direct_ ? AlignedBlock(chunk) : block_.data(), chunk, written);
-    // Some file systems take O_DIRECT at open and refuse it only when written to.
-    if (!status.ok() && direct_ && status.error == EINVAL) {
-        if (!FallBackToBuffered()) return false;
-        status = file_.WriteAt(offset, block_.data(), chunk, written);
-    }
+    const platform::Status status = file_.WriteAt(offset, block_.data(), chunk, written);
     // A write that reports success without progress would never end the pass.
     return status.ok() && written > 0;
-}
-
-// The block in aligned memory, copied once after each generation rather than before each write,
-// and only as far as the writes reach: a small file must not pay for copying a whole block.
-const std::uint8_t* ItemOverwrite::AlignedBlock(std::size_t length) {
-    if (!aligned_) {
-        aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kDirectAlignment, blockSize_)));
-        if (!aligned_) throw std::bad_alloc();
-    }
-    const std::size_t wanted = std::min({length, block_.size(), blockSize_});
-    if (alignedValid_ < wanted) {
-        std::memcpy(aligned_.get() + alignedValid_, block_.data() + alignedValid_, wanted - alignedValid_);
-        alignedValid_ = wanted;
-    }
-    return aligned_.get();
 }
 
 void ItemOverwrite::PumpMessages() {

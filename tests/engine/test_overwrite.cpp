@@ -478,7 +478,7 @@ private:
 TEST_F(Overwrite, BlockDeviceIsOverwrittenWholeAndItsNodeStays) {
     if (!testing::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
     shredder.IntMethod = smOnes;
-    // Sizes that O_DIRECT can take whole, and one whose last sector it cannot.
+    // Sizes of whole blocks, and ones that end part-way through a block.
     for (std::uint64_t size : {4 * kMiB, 4 * kMiB + 512, std::uint64_t{3 * 4096 + 1024}}) {
         SCOPED_TRACE("size " + std::to_string(size));
         LoopDevice loop(dir, size);

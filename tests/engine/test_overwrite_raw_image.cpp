@@ -38,7 +38,7 @@ TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
         {"zeros.bin", smZeros, 3 * 1048576 + 100, 1048576, Marker("<vantor-marker-zeros-01>")},
         {"random.bin", smPseudorandom, 2 * 1048576 + 4097, 1048576, Marker("<vantor-marker-random-2>")},
         {"gutmann.txt", smGutmann, 20000, 1048576, Marker("<vantor-marker-gutmann-3>")},
-        // A block that is no multiple of the device's sector goes through the page cache.
+        // A block size that is no multiple of the file system's block: writes end part-way through one.
         {"odd-block.bin", smPseudorandom, 1048576 + 10, 1000, Marker("<vantor-marker-oddblock4>")},
     };
     for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
