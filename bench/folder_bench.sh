@@ -21,35 +21,15 @@ size=${SIZE:-4096}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "folder_bench: needs root to attach and mount a loop device" >&2
-    exit 77
-fi
-[ -x "$driver" ] || { echo "folder_bench: no driver at $driver (build vantor-bench-shred)" >&2; exit 2; }
-for tool in shred srm mkfs.ext4 losetup; do
-    command -v "$tool" >/dev/null || { echo "folder_bench: $tool is not installed" >&2; exit 2; }
-done
-
-work=$(mktemp -d /var/tmp/vantor-folder-bench-XXXXXX)
-device=""
-cleanup() {
-    mountpoint -q "$work/mnt" && umount "$work/mnt"
-    [ -n "$device" ] && losetup -d "$device"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$root_dir/bench/loop_image.sh"
+require_loop_bench folder_bench "$driver" shred srm mkfs.ext4 losetup
 
 # Room for the template, one copy being shredded and the file system's own needs, with 4 KiB
 # blocks so that each file is one block as on a usual disk. Inode tables and journal are
 # initialised now: left to the kernel's lazy initialisation they would be written in the
 # background during the first contender's run and slow down its syncs alone.
-image_mb=$(( files * (size / 1024 + 8) * 3 / 1024 + 128 ))
-truncate -s "${image_mb}M" "$work/disk.img"
-mkfs.ext4 -q -F -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$work/disk.img"
-device=$(losetup --find --show --direct-io="$loop_dio" "$work/disk.img")
-mkdir "$work/mnt"
-mount "$device" "$work/mnt"
-mnt=$work/mnt
+mount_loop_image vantor-folder-bench $(( files * (size / 1024 + 8) * 3 / 1024 + 128 )) "$loop_dio" \
+    -b 4096 -E lazy_itable_init=0,lazy_journal_init=0
 
 per_folder=$(( files / folders ))
 mkdir "$mnt/template"

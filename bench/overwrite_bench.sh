@@ -23,32 +23,13 @@ size_mb=${SIZE_MB:-1024}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "overwrite_bench: needs root to attach and mount a loop device" >&2
-    exit 77
-fi
-[ -x "$driver" ] || { echo "overwrite_bench: no driver at $driver (build vantor-bench-shred)" >&2; exit 2; }
+. "$root_dir/bench/loop_image.sh"
+require_loop_bench overwrite_bench "$driver" mkfs.ext4 losetup dd shred
 [ -x /usr/bin/time ] || { echo "overwrite_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
-for tool in mkfs.ext4 losetup dd shred; do
-    command -v "$tool" >/dev/null || { echo "overwrite_bench: $tool is not installed" >&2; exit 2; }
-done
-
-work=$(mktemp -d /var/tmp/vantor-overwrite-bench-XXXXXX)
-device=""
-cleanup() {
-    mountpoint -q "$work/mnt" && umount "$work/mnt"
-    [ -n "$device" ] && losetup -d "$device"
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The file plus a fifth for the file system's own needs.
-truncate -s "$(( size_mb * 6 / 5 ))M" "$work/disk.img"
-mkfs.ext4 -q -F "$work/disk.img"
-device=$(losetup --find --show --direct-io="$loop_dio" "$work/disk.img")
-mkdir "$work/mnt"
-mount "$device" "$work/mnt"
-file=$work/mnt/item.bin
+mount_loop_image vantor-overwrite-bench $(( size_mb * 6 / 5 )) "$loop_dio"
+file=$mnt/item.bin
 dd if=/dev/zero of="$file" bs=1M count="$size_mb" conv=fsync status=none
 bytes=$(stat -c %s "$file")
 

@@ -10,19 +10,12 @@
 namespace vantor {
 namespace {
 
-using testing::Bytes;
+using testing::AsBytes;
 using testing::LoopImage;
 using testing::PathExists;
+using testing::Repeated;
 using testing::Shell;
 using testing::WriteFileBytes;
-
-Bytes Marker(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Repeated(const Bytes& marker, std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = marker[i % marker.size()];
-    return bytes;
-}
 
 TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
     LoopImage image(32);
@@ -32,18 +25,18 @@ TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
         TShredMethod method;
         std::size_t size;
         std::int32_t bufferSize;
-        Bytes marker;
+        std::string marker;
     };
     const std::vector<Case> cases = {
-        {"zeros.bin", smZeros, 3 * 1048576 + 100, 1048576, Marker("<vantor-marker-zeros-01>")},
-        {"random.bin", smPseudorandom, 2 * 1048576 + 4097, 1048576, Marker("<vantor-marker-random-2>")},
-        {"gutmann.txt", smGutmann, 20000, 1048576, Marker("<vantor-marker-gutmann-3>")},
+        {"zeros.bin", smZeros, 3 * 1048576 + 100, 1048576, "<vantor-marker-zeros-01>"},
+        {"random.bin", smPseudorandom, 2 * 1048576 + 4097, 1048576, "<vantor-marker-random-2>"},
+        {"gutmann.txt", smGutmann, 20000, 1048576, "<vantor-marker-gutmann-3>"},
         // A block size that is no multiple of the file system's block: writes end part-way through one.
-        {"odd-block.bin", smPseudorandom, 1048576 + 10, 1000, Marker("<vantor-marker-oddblock4>")},
+        {"odd-block.bin", smPseudorandom, 1048576 + 10, 1000, "<vantor-marker-oddblock4>"},
     };
     for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
     ASSERT_EQ(Shell("sync"), 0);
-    for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(row.marker)) << row.name << " never reached the image";
+    for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(AsBytes(row.marker))) << row.name << " never reached the image";
 
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -57,7 +50,7 @@ TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
     }
     image.Unmount();
 
-    for (const Case& row : cases) EXPECT_FALSE(image.ImageContains(row.marker)) << row.name;
+    for (const Case& row : cases) EXPECT_FALSE(image.ImageContains(AsBytes(row.marker))) << row.name;
 }
 
 }  // namespace

@@ -12,17 +12,12 @@
 namespace vantor {
 namespace {
 
-using testing::Bytes;
+using testing::AsBytes;
 using testing::LoopImage;
 using testing::PathExists;
+using testing::Repeated;
 using testing::Shell;
 using testing::WriteFileBytes;
-
-Bytes Repeated(const std::string& marker, std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(marker[i % marker.size()]);
-    return bytes;
-}
 
 TEST(QuickEraseRawImage, NoMarkerIsLeftOnTheDevice) {
     LoopImage image(32);
@@ -40,8 +35,7 @@ TEST(QuickEraseRawImage, NoMarkerIsLeftOnTheDevice) {
     };
     for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
     ASSERT_EQ(Shell("sync"), 0);
-    for (const Case& row : cases)
-        ASSERT_TRUE(image.ImageContains(Bytes(row.marker.begin(), row.marker.end()))) << row.name << " never reached the image";
+    for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(AsBytes(row.marker))) << row.name << " never reached the image";
 
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -51,8 +45,7 @@ TEST(QuickEraseRawImage, NoMarkerIsLeftOnTheDevice) {
     }
     image.Unmount();
 
-    for (const Case& row : cases)
-        EXPECT_FALSE(image.ImageContains(Bytes(row.marker.begin(), row.marker.end()))) << row.name;
+    for (const Case& row : cases) EXPECT_FALSE(image.ImageContains(AsBytes(row.marker))) << row.name;
 }
 
 }  // namespace

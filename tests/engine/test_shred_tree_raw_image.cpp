@@ -15,21 +15,15 @@
 namespace vantor {
 namespace {
 
+using testing::AsBytes;
 using testing::Bytes;
 using testing::LoopImage;
 using testing::MakeDirs;
 using testing::PathExists;
+using testing::Repeated;
 
 // Unique enough that it cannot turn up on a fresh file system by chance.
 std::string Marker(int id) { return "<vantor-raw-marker-" + std::to_string(id) + "-qz7k>"; }
-
-Bytes Repeated(const std::string& marker, std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(marker[i % marker.size()]);
-    return bytes;
-}
-
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
     LoopImage image(64);

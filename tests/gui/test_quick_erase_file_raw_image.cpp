@@ -23,12 +23,10 @@ TEST(QuickEraseFileRawImageTest, LeavesNoMarkerOfTheFileOnTheDevice) {
     testing::LoopImage image(32);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string text = "VANTOR-QUICK-ERASE-WINDOW-MARKER";
-    const Bytes marker(text.begin(), text.end());
-    // Several blocks and an odd tail, so that every block and the partial last one must be rewritten.
-    Bytes contents;
-    while (contents.size() < 300 * 1024 + 123) contents.insert(contents.end(), marker.begin(), marker.end());
+    const Bytes marker = testing::AsBytes(text);
     const std::string path = image.MountPoint() + "/secret.bin";
-    testing::WriteFileBytes(path, contents);
+    // Several blocks and an odd tail, so that every block and the partial last one must be rewritten.
+    testing::WriteFileBytes(path, testing::Repeated(text, 300 * 1024 + 123));
     ASSERT_EQ(testing::Shell("sync"), 0);
     ASSERT_TRUE(image.ImageContains(marker)) << "the marker never reached the device";
 

@@ -46,6 +46,14 @@ TempDir::~TempDir() {
           " >/dev/null 2>&1; rm -rf " + Quote(path_) + " >/dev/null 2>&1");
 }
 
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Repeated(const std::string& marker, std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(marker[i % marker.size()]);
+    return bytes;
+}
+
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
@@ -53,7 +61,7 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes) {
 }
 
 void WriteFileText(const std::string& path, const std::string& text) {
-    WriteFileBytes(path, Bytes(text.begin(), text.end()));
+    WriteFileBytes(path, AsBytes(text));
 }
 
 void WriteFilled(const std::string& path, std::size_t size, std::uint8_t fill) {

@@ -29,6 +29,12 @@ private:
     std::string path_;
 };
 
+// The bytes of a text, as written to a file or looked for in one.
+Bytes AsBytes(const std::string& text);
+// `size` bytes of `marker` over and over, the last copy cut short: a file whose contents can be
+// searched for on the raw device.
+Bytes Repeated(const std::string& marker, std::size_t size);
+
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 // A file of `size` bytes, each equal to `fill`.

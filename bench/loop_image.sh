@@ -1,0 +1,41 @@
+# Sourced by the benchmarks that run on a loop-mounted ext4 image: their prerequisite checks and
+# the image's set-up and teardown. The caller runs under set -euo pipefail.
+
+# require_loop_bench NAME DRIVER TOOL...: root, an executable driver and every tool, or the
+# script ends (77 when it cannot run here without root, 2 when something is missing).
+require_loop_bench() {
+    local name=$1 driver=$2 tool
+    shift 2
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "$name: needs root to attach and mount a loop device" >&2
+        exit 77
+    fi
+    [ -x "$driver" ] || { echo "$name: no driver at $driver (build vantor-bench-shred)" >&2; exit 2; }
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$name: $tool is not installed" >&2; exit 2; }
+    done
+}
+
+# mount_loop_image PREFIX MEGABYTES DIRECT_IO [MKFS_OPTION...]: sets work (a fresh folder under
+# /var/tmp named after PREFIX), device (the loop device over $work/disk.img, an ext4 image of
+# MEGABYTES, with its direct I/O on or off) and mnt (where it is mounted, $work/mnt). All of it
+# is unmounted, detached and removed when the script exits.
+mount_loop_image() {
+    local prefix=$1 megabytes=$2 direct_io=$3
+    shift 3
+    work=$(mktemp -d "/var/tmp/$prefix-XXXXXX")
+    device=""
+    trap unmount_loop_image EXIT
+    truncate -s "${megabytes}M" "$work/disk.img"
+    mkfs.ext4 -q -F "$@" "$work/disk.img"
+    device=$(losetup --find --show --direct-io="$direct_io" "$work/disk.img")
+    mkdir "$work/mnt"
+    mount "$device" "$work/mnt"
+    mnt=$work/mnt
+}
+
+unmount_loop_image() {
+    mountpoint -q "$work/mnt" && umount "$work/mnt"
+    [ -n "$device" ] && losetup -d "$device"
+    rm -rf "$work"
+}
