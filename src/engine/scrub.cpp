@@ -35,7 +35,7 @@ bool SameFileSystem(const std::string& entry, const Placement& folder) {
 // Device nodes, and kinds of entry we do not know, are refused everywhere: deleting a device's
 // node destroys none of its data and may cut someone off from the device.
 bool Refused(EntryKind kind) {
-    return kind == EntryKind::BlockDevice || kind == EntryKind::CharDevice || kind == EntryKind::Other;
+    return platform::IsDeviceNode(kind) || kind == EntryKind::Other;
 }
 
 bool Rename(const std::string& from, const std::string& to) {

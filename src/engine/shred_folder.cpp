@@ -35,14 +35,15 @@ TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
     TShredOutcome outcome = soDone;
     {
         TVelFileIterator files;
-        files.SetDirectory(Item);
         files.RecurseSubDirs = true;
         files.IncludeDirNames = false;
         files.OmitStartDirPrefix = false;
         // Files inside dot-folders must be overwritten too: left to the folder scrub they would
         // only be truncated, their contents still readable on the disk.
         files.IncludeHiddenDirs = true;
-        files.Restart();
+        // Setting the folder rewinds the walk with the settings above: the start folder is read
+        // once, not once here and again by a Restart.
+        files.SetDirectory(Item);
         for (std::string file = files.NextFile(); !file.empty(); file = files.NextFile()) {
             outcome = ShredItemCollectingCommands(*this, file, false, Silent, false,
                                                   awaitFileCommands ? &fileCommands : nullptr);

@@ -13,11 +13,6 @@ namespace {
 constexpr std::uint32_t kProtectiveAttributes =
     platform::faReadOnly | platform::faHidden | platform::faSystem;
 
-bool IsDeviceNode(const std::string& path) {
-    const platform::EntryKind kind = platform::KindOf(path);
-    return kind == platform::EntryKind::BlockDevice || kind == platform::EntryKind::CharDevice;
-}
-
 }  // namespace
 
 TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string& Item, bool SegmentOnly,
@@ -34,7 +29,7 @@ TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string
     // A device node named here, or met inside a tree, is refused: overwriting a disk because a
     // folder happened to hold its node is never what the user asked for. A raw device is
     // reached through OverwriteItem alone.
-    if (IsDeviceNode(item)) return soFailed;
+    if (platform::IsDeviceNode(platform::KindOf(item))) return soFailed;
 
     if (shredder.FileDirUseInt) return shredder.OverwriteItem(item, SegmentOnly, Silent, nullptr, OverwriteOnly);
 

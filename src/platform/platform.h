@@ -63,6 +63,12 @@ bool FileExists(const std::string& path);
 
 enum class EntryKind { Missing, Regular, Directory, Symlink, Fifo, Socket, BlockDevice, CharDevice, Other };
 
+// Block and character device nodes. The node is not the data behind it: the engine never
+// renames or deletes one, and never writes one it meets by accident.
+constexpr bool IsDeviceNode(EntryKind kind) {
+    return kind == EntryKind::BlockDevice || kind == EntryKind::CharDevice;
+}
+
 // What lstat says the entry is (trailing separator removed); Missing when it cannot be queried.
 EntryKind KindOf(const std::string& path);
 
