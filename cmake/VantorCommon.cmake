@@ -22,3 +22,9 @@ if(VANTOR_SANITIZE)
     target_compile_options(vantor_common INTERFACE ${_vantor_san})
     target_link_options(vantor_common INTERFACE ${_vantor_san})
 endif()
+
+# A compiler cache where one is installed: rebuilds after switching branches cost little.
+find_program(VANTOR_CCACHE ccache)
+if(VANTOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VANTOR_CCACHE})
+endif()

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
+
 namespace vantor {
 
 enum TShredMethod : std::uint8_t { smZeros, smOnes, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann };
@@ -78,6 +80,9 @@ using TGenerateOverwriteDataEvent = std::function<void(TShredder& Sender, std::i
 using TNotifyStartingFileOverwritePass = std::function<void(TShredder& Sender,
     const std::string& itemName, std::int32_t passNumber, std::int32_t totalPasses)>;
 using TCheckForUserCancel = std::function<void(TShredder& Sender, bool& userCancelled)>;
+// One call per item acted on or refused, as soon as it is finished. Calls never overlap, but with
+// more than one file in flight they may come from any of the engine's threads.
+using TItemReportEvent = std::function<void(TShredder& Sender, const TShredReport& report)>;
 
 // A local date and time broken into its fields (month and day from 1).
 struct TLocalDateTime {
@@ -111,6 +116,11 @@ public:
     bool IntFreeSpcSmartFileSize = true;                 // held; nothing reads it
     std::int32_t IntFreeSpcFileCreationBlkSize = 1048576;  // held; nothing reads it
     std::int32_t IntFileBufferSize = 1048576;
+
+    // Beyond the published settings.
+    TItemReportEvent OnItemReport;
+    TVerifyMode IntVerify = vmNone;      // read back the last pass, or every pass, after its sync
+    std::int32_t FilesInFlight = 1;      // files of a folder erase overwritten at once
 
     // Seams filled by the host; empty ones fall back as described.
     std::function<std::unique_ptr<ProgressView>()> ProgressFactory;  // empty: an UnseenProgressView
