@@ -23,10 +23,4 @@ inline TShredOutcome StartExternalCommand(const std::string& commandTemplate, co
     return platform::StartCommand(argv, started).ok() ? soDone : soFailed;
 }
 
-// TShredder::ShredItem, with each external file command it starts added to `fileCommands` when
-// that is given, so that a folder walk can await them before it scrubs the folders.
-TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string& Item, bool SegmentOnly,
-                                          bool Silent, bool OverwriteOnly,
-                                          std::vector<platform::StartedCommand>* fileCommands);
-
 }  // namespace vantor

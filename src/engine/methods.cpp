@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/pass_data.h"
 #include "engine/random.h"
 #include "engine/shredder.h"
 
@@ -123,6 +124,11 @@ std::string RcmpStamp(const TLocalDateTime& at, char decimalSeparator) {
 
 }  // namespace
 
+bool IsRandomPass(TShredMethod method, std::int32_t passNumber) {
+    return static_cast<std::size_t>(method) < ShredMethodPasses.size() &&
+           FillOfPass(method, passNumber).kind == FillKind::kRandom;
+}
+
 bool TShredder::GeneratePassBlock(std::int32_t passNumber, TShredBlock& block) {
     bool generatedOK = true;
     if (OnOverwriteDataReq) {
@@ -138,7 +144,11 @@ bool TShredder::GeneratePassBlock(std::int32_t passNumber, TShredBlock& block) {
     const PassFill fill = FillOfPass(IntMethod, passNumber);
     switch (fill.kind) {
         case FillKind::kUnchanged: break;
-        case FillKind::kRandom: SharedRandom::Instance().Fill(block.data(), block.size()); break;
+        case FillKind::kRandom: {
+            const auto lock = SharedRandom::Lock();
+            SharedRandom::Instance().Fill(block.data(), block.size());
+            break;
+        }
         case FillKind::kPattern: FillPattern(block, fill.pattern.data(), fill.patternLength); break;
         case FillKind::kRcmpStamp: {
             const std::string stamp = RcmpStamp(LocalNow ? LocalNow() : SystemLocalNow(),

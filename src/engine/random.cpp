@@ -45,6 +45,22 @@ SharedRandom& SharedRandom::Instance() {
     return instance;
 }
 
+std::unique_lock<std::mutex> SharedRandom::Lock() {
+    static std::mutex guard;
+    return std::unique_lock<std::mutex>(guard);
+}
+
+std::uint64_t SharedRandom::DrawSeed() {
+    const auto lock = Lock();
+    return Instance().NextWord();
+}
+
+SharedRandom SharedRandom::NewStream() {
+    SharedRandom stream;
+    stream.Seed(DrawSeed());
+    return stream;
+}
+
 // Seeded from the clock, so that two runs of the program do not write the same "random" data;
 // the count of instances keeps two made within one clock tick apart.
 SharedRandom::SharedRandom() {

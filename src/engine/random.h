@@ -1,9 +1,12 @@
 #pragma once
-// The one pseudo-random generator of the whole process. The overwrite methods, the scrub names
-// and the single-file erase all draw from it, in order, on the GUI thread; it is not guarded.
+// The one pseudo-random generator of the whole process, and independent streams of the same kind.
+// The engine may run off the GUI thread and with several files in flight: whoever draws from the
+// shared instance holds its lock (SharedRandom::Lock) for the draw. A pass that needs much data
+// takes a stream of its own, seeded by one locked draw (SharedRandom::NewStream).
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace vantor {
 
@@ -11,6 +14,12 @@ class SharedRandom {
 public:
     // The process-wide instance.
     static SharedRandom& Instance();
+    // The lock that guards Instance().
+    static std::unique_lock<std::mutex> Lock();
+    // A stream of its own, seeded from the shared instance.
+    static SharedRandom NewStream();
+    // One 64-bit seed drawn from the shared instance under its lock.
+    static std::uint64_t DrawSeed();
 
     // Restarts the sequence from `seed`; the same seed gives the same sequence.
     void Seed(std::uint64_t seed);

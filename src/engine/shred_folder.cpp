@@ -1,82 +1,349 @@
 // Destroying a whole folder tree: every file first, then the folders deepest first, or the
 // external folder command for the tree or for each folder.
+//
+// The walk holds a handle on each folder it is in and never resolves a path again, so its cost
+// is linear in the number of entries whatever the depth, and a tree deeper than the system's
+// path limit is walked like any other. Only the nearest folders stay open; one further up is
+// reopened through ".." of its child and must be the folder the walk left.
 
+#include <cerrno>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "engine/external_command.h"
-#include "engine/general.h"
+#include "engine/shred_run.h"
 #include "engine/shredder.h"
-#include "fsiter/dir_iterator.h"
-#include "fsiter/file_iterator.h"
+#include "platform/platform.h"
 
 namespace vantor {
 
 namespace {
 
+using platform::EntryInfo;
+using platform::EntryKind;
+
+// Folder handles kept open on the way down.
+constexpr std::size_t kOpenFolders = 32;
 // How often the host's messages are processed while file commands are awaited.
 constexpr std::chrono::milliseconds kMessageInterval{20};
 
-}  // namespace
+StepResult FromStatus(const platform::Status& status, TShredStep step) {
+    if (status.error == ESTALE) return StepResult::Fail(ssChanged, 0, "the folder was replaced during the erase");
+    return StepResult::Fail(step, status.error);
+}
 
-TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
-    if (Item.empty()) return soDone;
+struct Subfolder {
+    std::string name;
+    EntryInfo info;
+};
 
-    const bool folderCommand = !FileDirUseInt && !ExtDirExe.empty();
-    if (folderCommand && !ExtShredFilesThenDir) return StartExternalCommand(ExtDirExe, ShortPathIfExists(Item));
+struct Frame {
+    platform::Folder folder;  // closed while the walk is deep below it
+    EntryInfo info;
+    std::string name;             // in its parent
+    std::size_t pathLength = 0;   // of the walk's path up to this folder's trailing '/'
+    bool listed = false;
+    std::vector<Subfolder> subfolders;
+    std::size_t next = 0;
+};
 
-    // Files handed one by one to the file command, folders scrubbed here: the scrub truncates and
-    // deletes whatever is still in a folder, so it must not start before every command has done
-    // with its file, or files not yet overwritten would be deleted with their contents readable.
-    // The other ways of working leave the folders to the folder command, which owns them.
-    const bool awaitFileCommands = !FileDirUseInt && ExtDirExe.empty();
-    std::vector<platform::StartedCommand> fileCommands;
+// The folders from the named one down to where the walk is, and the path shown to the user.
+class FolderStack {
+public:
+    FolderStack(NamedItem& named, platform::Folder root) : named_(named), path_(named.Path() + "/") {
+        Frame frame;
+        frame.folder = std::move(root);
+        frame.info = named.info;
+        frame.name = named.name;
+        frame.pathLength = path_.size();
+        frames_.push_back(std::move(frame));
+    }
 
-    TShredOutcome outcome = soDone;
-    {
-        TVelFileIterator files;
-        files.RecurseSubDirs = true;
-        files.IncludeDirNames = false;
-        files.OmitStartDirPrefix = false;
-        // Files inside dot-folders must be overwritten too: left to the folder scrub they would
-        // only be truncated, their contents still readable on the disk.
-        files.IncludeHiddenDirs = true;
-        // Setting the folder rewinds the walk with the settings above: the start folder is read
-        // once, not once here and again by a Restart.
-        files.SetDirectory(Item);
-        for (std::string file = files.NextFile(); !file.empty(); file = files.NextFile()) {
-            outcome = ShredItemCollectingCommands(*this, file, false, Silent, false,
-                                                  awaitFileCommands ? &fileCommands : nullptr);
+    Frame& Top() { return frames_.back(); }
+    Frame& Root() { return frames_.front(); }
+    std::size_t Depth() const { return frames_.size(); }
+    // The top folder's path, ending in '/', and the path of the folder holding it.
+    const std::string& FolderPath() const { return path_; }
+    std::string TopPath() const { return path_.substr(0, path_.size() - 1); }
+    std::string ParentPath() const {
+        return frames_.size() >= 2 ? path_.substr(0, frames_[frames_.size() - 2].pathLength) : named_.folderPath;
+    }
+
+    // Into a subfolder of the top one: opened without following a link, and only as the entry
+    // that was looked at.
+    StepResult Enter(const Subfolder& sub) {
+        Frame frame;
+        if (const platform::Status status = platform::OpenFolderAt(Top().folder, sub.name, sub.info, frame.folder);
+            !status.ok())
+            return FromStatus(status, ssOpen);
+        frame.info = sub.info;
+        frame.name = sub.name;
+        path_ += sub.name;
+        path_ += platform::kSeparator;
+        frame.pathLength = path_.size();
+        frames_.push_back(std::move(frame));
+        if (frames_.size() > kOpenFolders) frames_[frames_.size() - 1 - kOpenFolders].folder.Close();
+        return {};
+    }
+
+    // The folder holding the top one, open again if the walk had closed it.
+    StepResult Parent(const platform::Folder*& parent) {
+        if (frames_.size() == 1) {
+            parent = &named_.parent;
+            return {};
+        }
+        Frame& up = frames_[frames_.size() - 2];
+        if (!up.folder.IsOpen()) {
+            if (const platform::Status status = platform::OpenParentOf(Top().folder, up.info, up.folder); !status.ok())
+                return FromStatus(status, ssOpen);
+        }
+        parent = &up.folder;
+        return {};
+    }
+
+    StepResult Leave() {
+        const platform::Folder* parent = nullptr;
+        if (StepResult result = Parent(parent); !result.ok()) return result;
+        frames_.pop_back();
+        path_.resize(frames_.back().pathLength);
+        return {};
+    }
+
+private:
+    NamedItem& named_;
+    std::string path_;
+    std::vector<Frame> frames_;
+};
+
+class TreeShredder {
+public:
+    TreeShredder(ShredRun& run, NamedItem& named, bool silent)
+        : run_(run), shredder_(run.Shredder()), named_(named) {
+        fileOptions_.silent = silent;
+        fileOptions_.checkMount = true;
+        fileOptions_.walkRoot = named.info;
+    }
+
+    TShredOutcome Run(bool clearReadOnly) {
+        const bool folderCommand = !shredder_.FileDirUseInt && !shredder_.ExtDirExe.empty();
+        if (folderCommand && !shredder_.ExtShredFilesThenDir) return Command(shredder_.ExtDirExe, named_.Path(), EntryKind::Directory);
+
+        platform::Folder root;
+        if (const platform::Status status = platform::OpenFolderAt(named_.parent, named_.name, named_.info, root);
+            !status.ok())
+            return FolderFailed(named_.Path(), FromStatus(status, ssOpen));
+        // The read-only attribute of the named folder is cleared, and put back if it stays.
+        const bool modeCleared = clearReadOnly && named_.info.readOnly &&
+                                 platform::SetModeOf(root.Descriptor(), named_.info.mode | 0200u).ok();
+        FolderStack stack(named_, std::move(root));
+
+        TShredOutcome outcome = ShredFiles(stack);
+        if (outcome == soDone) outcome = AwaitFileCommands();
+        if (outcome == soDone) outcome = RemoveFolders(stack, folderCommand);
+        if (outcome != soDone && modeCleared) (void)platform::SetModeOf(stack.Root().folder.Descriptor(), named_.info.mode);
+        return outcome;
+    }
+
+private:
+    TShredOutcome FolderFailed(const std::string& path, const StepResult& result) {
+        TShredReport report;
+        report.Path = path;
+        report.Kind = EntryKind::Directory;
+        report.LeftInPlace = true;
+        return run_.Fail(report, result);
+    }
+
+    TShredOutcome Command(const std::string& commandTemplate, const std::string& path, EntryKind kind,
+                          platform::StartedCommand* started = nullptr) {
+        TShredReport report;
+        report.Path = path;
+        report.Kind = kind;
+        if (StartExternalCommand(commandTemplate, path, started) != soDone) {
+            report.LeftInPlace = true;
+            return run_.Fail(report, StepResult::Fail(ssCommand, 0, "the command could not be started"));
+        }
+        report.Outcome = soDone;
+        return run_.Emit(report);
+    }
+
+    // Lists the top folder: its files go at once, its subfolders are kept for later.
+    TShredOutcome ListAndShredFiles(FolderStack& stack) {
+        Frame& top = stack.Top();
+        top.listed = true;
+        std::vector<platform::DirEntry> entries;
+        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+            return FolderFailed(stack.TopPath(), StepResult::Fail(ssListFolder, status.error));
+        for (const platform::DirEntry& listed : entries) {
+            EntryInfo info;
+            if (const platform::Status status = platform::StatAt(top.folder, listed.name, info); !status.ok()) {
+                if (status.error == ENOENT) continue;  // gone since the listing: nothing left to destroy
+                return FolderFailed(stack.FolderPath() + listed.name, StepResult::Fail(ssOpen, status.error));
+            }
+            if (info.kind == EntryKind::Directory) {
+                top.subfolders.push_back({listed.name, info});
+                continue;
+            }
+            const EntryRef entry{top.folder, stack.FolderPath(), listed.name, info};
+            const TShredOutcome outcome = ShredFile(entry);
             if (outcome != soDone) return outcome;  // the files not reached and all folders stay
         }
+        return soDone;
+    }
+
+    TShredOutcome ShredFile(const EntryRef& entry) {
+        if (shredder_.FileDirUseInt) return ShredEntry(run_, entry, fileOptions_);
+        // Left to the file command; what it cannot do safely is refused here all the same.
+        if (OnOtherMount(entry.info, named_.info) || platform::IsDeviceNode(entry.info.kind) ||
+            entry.info.kind == EntryKind::Other) {
+            EntryOptions refuse = fileOptions_;
+            return ShredEntry(run_, entry, refuse);
+        }
+        const bool await = shredder_.ExtDirExe.empty();
+        platform::StartedCommand started;
+        const TShredOutcome outcome = Command(shredder_.ExtFileExe, entry.Path(), entry.info.kind, &started);
+        // The folder scrub truncates and deletes whatever is still in a folder, so it must not
+        // start before every command has done with its file.
+        if (outcome == soDone && await) fileCommands_.push_back(started);
+        return outcome;
+    }
+
+    TShredOutcome ShredFiles(FolderStack& stack) {
+        for (;;) {
+            Frame& top = stack.Top();
+            if (!top.listed) {
+                if (const TShredOutcome outcome = ListAndShredFiles(stack); outcome != soDone) return outcome;
+            }
+            if (top.next < top.subfolders.size()) {
+                const Subfolder& sub = top.subfolders[top.next++];
+                const std::string path = stack.FolderPath() + sub.name;
+                if (OnOtherMount(sub.info, named_.info))
+                    return FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
+                if (StepResult result = stack.Enter(sub); !result.ok()) return FolderFailed(path, result);
+                continue;
+            }
+            if (stack.Depth() == 1) break;
+            if (StepResult result = stack.Leave(); !result.ok()) return FolderFailed(stack.TopPath(), result);
+        }
+        Frame& root = stack.Root();
+        root.listed = false;
+        root.subfolders.clear();
+        root.next = 0;
+        return soDone;
     }
 
     // No time-out: a command still at work after any time may still be writing. A command that
     // failed may have left its file unoverwritten, so then no folder is touched.
-    bool commandsSucceeded = true;
-    for (const platform::StartedCommand& command : fileCommands) {
-        while (!command.Wait(kMessageInterval)) {
-            if (ProcessMessages) ProcessMessages();
+    TShredOutcome AwaitFileCommands() {
+        bool succeeded = true;
+        for (const platform::StartedCommand& command : fileCommands_) {
+            while (!command.Wait(kMessageInterval)) {
+                if (shredder_.ProcessMessages) shredder_.ProcessMessages();
+            }
+            succeeded = succeeded && command.Succeeded();
         }
-        commandsSucceeded = commandsSucceeded && command.Succeeded();
+        if (succeeded) return soDone;
+        return FolderFailed(named_.Path(), StepResult::Fail(ssCommand, 0, "a file command did not succeed"));
     }
-    if (!commandsSucceeded) return soFailed;
 
-    TVelDirIterator folders;
-    folders.SetDirectory(Item);
-    folders.ReverseFormat = true;
-    folders.IncludeStartDir = true;
-    folders.IncludeHiddenDirs = true;
-    folders.Restart();
-    // Runs to the end whatever a folder gives: only the last one, Item itself, decides.
-    for (std::string folder = folders.NextDir(); !folder.empty(); folder = folders.NextDir()) {
-        if (!folderCommand) {
-            outcome = ScrubAndDelete(folder);
-        } else if (StartExternalCommand(ExtDirExe, ShortPathIfExists(folder)) != soDone) {
-            outcome = soFailed;
+    // The subfolders of the top folder as they are now: what the first walk left, and anything
+    // that came since.
+    StepResult ListSubfolders(Frame& top) {
+        top.listed = true;
+        std::vector<platform::DirEntry> entries;
+        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+            return StepResult::Fail(ssListFolder, status.error);
+        for (const platform::DirEntry& listed : entries) {
+            if (listed.kind != EntryKind::Directory && listed.kind != EntryKind::Other) continue;
+            EntryInfo info;
+            if (platform::StatAt(top.folder, listed.name, info).ok() && info.kind == EntryKind::Directory)
+                top.subfolders.push_back({listed.name, info});
+        }
+        return {};
+    }
+
+    // Runs to the end whatever a folder gives: only the last one, the named folder, decides.
+    TShredOutcome RemoveFolders(FolderStack& stack, bool folderCommand) {
+        TShredOutcome outcome = soDone;
+        for (;;) {
+            Frame& top = stack.Top();
+            if (!top.listed) {
+                if (StepResult result = ListSubfolders(top); !result.ok()) outcome = FolderFailed(stack.TopPath(), result);
+            }
+            if (top.next < top.subfolders.size()) {
+                const Subfolder& sub = top.subfolders[top.next++];
+                const std::string path = stack.FolderPath() + sub.name;
+                if (OnOtherMount(sub.info, named_.info)) {
+                    outcome = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
+                } else if (StepResult result = stack.Enter(sub); !result.ok()) {
+                    outcome = FolderFailed(path, result);
+                }
+                continue;
+            }
+            const platform::Folder* parent = nullptr;
+            if (StepResult result = stack.Parent(parent); !result.ok()) return FolderFailed(stack.TopPath(), result);
+            outcome = folderCommand ? Command(shredder_.ExtDirExe, stack.TopPath(), EntryKind::Directory)
+                                    : RemoveFolder(stack, *parent);
+            if (stack.Depth() == 1) return outcome;
+            if (StepResult result = stack.Leave(); !result.ok()) return FolderFailed(stack.TopPath(), result);
         }
     }
-    return outcome;
+
+    // Renames the top folder in its parent, destroys what is still in it (a file that came
+    // during the erase is overwritten first), and removes it.
+    TShredOutcome RemoveFolder(FolderStack& stack, const platform::Folder& parent) {
+        Frame& top = stack.Top();
+        const std::string path = stack.TopPath();
+        const std::string parentPath = stack.ParentPath();
+        std::string current = top.name;
+        ScrubName(shredder_, parent, parentPath, current);
+
+        std::vector<platform::DirEntry> entries;
+        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+            return FolderFailed(path, StepResult::Fail(ssListFolder, status.error));
+        for (const platform::DirEntry& listed : entries) {
+            EntryInfo info;
+            if (!platform::StatAt(top.folder, listed.name, info).ok()) continue;
+            if (info.kind == EntryKind::Directory) continue;  // one that could not be removed: the folder stays
+            if (ShredEntry(run_, EntryRef{top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
+                return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY));
+        }
+        if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok())
+            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error));
+        TShredReport report;
+        report.Path = path;
+        report.Kind = EntryKind::Directory;
+        report.Outcome = soDone;
+        return run_.Emit(report);
+    }
+
+    ShredRun& run_;
+    TShredder& shredder_;
+    NamedItem& named_;
+    EntryOptions fileOptions_;
+    std::vector<platform::StartedCommand> fileCommands_;
+};
+
+}  // namespace
+
+TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly) {
+    return TreeShredder(run, named, silent).Run(clearReadOnly);
+}
+
+TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
+    if (Item.empty()) return soDone;
+    ShredRun run(*this);
+    NamedItem named;
+    TShredOutcome outcome = soFailed;
+    if (!ResolveNamed(run, Item, named, outcome)) return outcome;
+    if (named.info.kind != EntryKind::Directory) {
+        TShredReport report;
+        report.Path = named.Path();
+        report.Kind = named.info.kind;
+        report.LeftInPlace = true;
+        return run.Fail(report, StepResult::Fail(ssBadInput, ENOTDIR));
+    }
+    return ShredTree(run, named, Silent, false);
 }
 
 }  // namespace vantor

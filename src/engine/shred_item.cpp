@@ -1,8 +1,12 @@
-// The public entry of the shredder: a folder goes to the folder shredder, a file to the engine's
-// own overwrite or to the external file command.
+// The public entry of the shredder, and the sequence every file, link, FIFO and socket goes
+// through: a folder goes to the tree walk, a file to the engine's own overwrite or to the
+// external file command.
+
+#include <cerrno>
 
 #include "engine/external_command.h"
 #include "engine/general.h"
+#include "engine/shred_run.h"
 #include "engine/shredder.h"
 #include "platform/platform.h"
 
@@ -10,39 +14,205 @@ namespace vantor {
 
 namespace {
 
-constexpr std::uint32_t kProtectiveAttributes =
-    platform::faReadOnly | platform::faHidden | platform::faSystem;
+using platform::EntryKind;
+
+bool RefusedKind(EntryKind kind) {
+    // Device nodes are not the data: deleting one destroys nothing and may cut someone off from
+    // a device, writing one may destroy a disk nobody named. Kinds we do not know are refused too.
+    return platform::IsDeviceNode(kind) || kind == EntryKind::Other;
+}
+
+// Puts back the read-only attribute that opening the file cleared, on a file left in place.
+void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
+    if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
+}
+
+StepResult ScrubAndRemove(TShredder& shredder, const EntryRef& entry, platform::File& file) {
+    std::string current = entry.name;
+    ScrubName(shredder, entry.folder, entry.folderPath, current);
+    // The name is removed only while it still holds the entry that was overwritten.
+    platform::EntryInfo now;
+    if (const platform::Status status = platform::StatAt(entry.folder, current, now); !status.ok())
+        return StepResult::Fail(ssChanged, status.error);
+    if (!now.SameEntry(entry.info)) return StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase");
+    // A file with other names keeps its length and dates there: only this name is the user's to remove.
+    if (file.IsOpen() && entry.info.links <= 1) {
+        if (const platform::Status status = file.Truncate(0); !status.ok())
+            return StepResult::Fail(ssTruncate, status.error);
+        if (const std::uint32_t error = SetAllFileTimes(file, kScrubDosDateTime); error != 0)
+            return StepResult::Fail(ssTimes, static_cast<int>(error));
+    }
+    if (const platform::Status status = platform::RemoveAt(entry.folder, current, false); !status.ok())
+        return StepResult::Fail(ssDelete, status.error);
+    return {};
+}
 
 }  // namespace
 
-TShredOutcome ShredItemCollectingCommands(TShredder& shredder, const std::string& Item, bool SegmentOnly,
-                                          bool Silent, bool OverwriteOnly,
-                                          std::vector<platform::StartedCommand>* fileCommands) {
-    // Cleared before anything else, so that a read-only file can be opened and deleted. A path
-    // that cannot be queried reads as all bits set, folder bit included: it goes to the folder
-    // shredder, which reports it as failed.
-    const std::uint32_t attributes = platform::GetAttributes(Item);
-    platform::SetAttributes(Item, attributes & ~kProtectiveAttributes);
-    if ((attributes & platform::faDirectory) != 0) return shredder.ShredFolder(Item, Silent);
-
-    const std::string item = ShortPathIfExists(Item);
-    // A device node named here, or met inside a tree, is refused: overwriting a disk because a
-    // folder happened to hold its node is never what the user asked for. A raw device is
-    // reached through OverwriteItem alone.
-    if (platform::IsDeviceNode(platform::KindOf(item))) return soFailed;
-
-    if (shredder.FileDirUseInt) return shredder.OverwriteItem(item, SegmentOnly, Silent, nullptr, OverwriteOnly);
-
-    // The file is left to the command.
-    platform::StartedCommand started;
-    const TShredOutcome outcome = StartExternalCommand(shredder.ExtFileExe, item, &started);
-    if (outcome == soDone && fileCommands != nullptr) fileCommands->push_back(started);
-    return outcome;
+TShredOutcome ShredRun::Emit(const TShredReport& report) {
+    if (shredder_.OnItemReport) {
+        const std::lock_guard lock(emitting_);
+        shredder_.OnItemReport(shredder_, report);
+    }
+    return report.Outcome;
 }
 
-TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bool Silent,
-                                   bool OverwriteOnly) {
-    return ShredItemCollectingCommands(*this, Item, SegmentOnly, Silent, OverwriteOnly, nullptr);
+TShredOutcome ShredRun::Fail(TShredReport report, const StepResult& result, TShredOutcome outcome) {
+    report.Outcome = outcome;
+    report.Step = result.step;
+    report.Error = result.error;
+    report.Reason = !result.reason.empty() ? result.reason : SystemErrorText(result.error);
+    return Emit(report);
+}
+
+bool OnOtherMount(const platform::EntryInfo& info, const platform::EntryInfo& walkRoot) {
+    if (info.mountRoot) return true;
+    if (info.mountId != 0 && walkRoot.mountId != 0) return info.mountId != walkRoot.mountId;
+    return info.device != walkRoot.device;
+}
+
+TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOptions& options) {
+    TShredder& shredder = run.Shredder();
+    const EntryKind kind = entry.info.kind;
+    TShredReport report;
+    report.Path = entry.Path();
+    report.Kind = kind;
+    report.Size = kind == EntryKind::Regular ? entry.info.size : 0;
+    report.LeftInPlace = true;
+
+    if (options.checkMount && OnOtherMount(entry.info, options.walkRoot))
+        return run.Fail(report, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
+    if (kind == EntryKind::Missing) return run.Fail(report, StepResult::Fail(ssOpen, ENOENT));
+    if (kind == EntryKind::Directory) return run.Fail(report, StepResult::Fail(ssOpen, EISDIR));
+    if (RefusedKind(kind)) return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, "a device node or an unknown kind of entry"));
+
+    const std::unique_ptr<ProgressView> view = MakeProgressView(shredder, options.silent);
+    platform::File file;
+    if (kind == EntryKind::Regular) {
+        if (const platform::Status status =
+                platform::OpenFileAt(entry.folder, entry.name, entry.info, file, options.clearReadOnly);
+            !status.ok()) {
+            return run.Fail(report, status.error == ESTALE ? StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase")
+                                                           : StepResult::Fail(ssOpen, status.error));
+        }
+        report.OtherNames = entry.info.links > 1 ? entry.info.links - 1 : 0;
+        const StepResult result = OverwriteOpenItem(run, file, report.Path, entry.info.size,
+                                                    platform::ClusterSizeOf(file.Descriptor()), options, *view, report);
+        if (!result.ok()) {
+            RestoreMode(file, entry.info);
+            return run.Fail(report, result, result.step == ssCancelled ? soInterrupted : soFailed);
+        }
+    }
+    if (options.overwriteOnly) {
+        RestoreMode(file, entry.info);
+        report.Outcome = soDone;
+        return run.Emit(report);
+    }
+    if (const StepResult result = ScrubAndRemove(shredder, entry, file); !result.ok()) {
+        RestoreMode(file, entry.info);
+        return run.Fail(report, result);
+    }
+    report.LeftInPlace = false;
+    report.Outcome = soDone;
+    return run.Emit(report);
+}
+
+bool ResolveNamed(ShredRun& run, const std::string& item, NamedItem& named, TShredOutcome& outcome) {
+    TShredReport report;
+    report.Path = item;
+    report.LeftInPlace = true;
+    const auto fail = [&](const StepResult& result) {
+        outcome = run.Fail(report, result);
+        return false;
+    };
+    if (item.empty()) return fail(StepResult::Fail(ssBadInput, ENOENT, "no item was named"));
+
+    // Made absolute once: the walk's paths, the cluster rounding and the commands all need it.
+    std::string path = item;
+    if (path.front() != platform::kSeparator) {
+        std::string current;
+        if (const platform::Status status = platform::CurrentFolder(current); !status.ok())
+            return fail(StepResult::Fail(ssOpen, status.error));
+        path = platform::JoinPath(current, path);
+    }
+    bool trailing = false;
+    while (path.size() > 1 && path.back() == platform::kSeparator) {
+        path.pop_back();
+        trailing = true;
+    }
+    const std::string asTyped = path;
+    std::string name = platform::NamePart(path);
+    if (name.empty() || name == "." || name == "..") {
+        // "." and ".." cannot be renamed or removed as names: the folder they stand for is meant.
+        if (const platform::Status status = platform::ResolvedPath(path, path); !status.ok())
+            return fail(StepResult::Fail(ssOpen, status.error));
+        name = platform::NamePart(path);
+        trailing = true;
+    }
+    report.Path = path;
+    const auto refuseRoot = [&] {
+        return fail(StepResult::Fail(ssRefusedKind, 0, "the root of the system is never erased"));
+    };
+    if (path == "/" || name.empty()) return refuseRoot();
+
+    named.folderPath = platform::FolderPart(path);
+    named.name = name;
+    named.trailingSeparator = trailing;
+    if (const platform::Status status = platform::OpenFolderPath(named.folderPath, named.parent); !status.ok())
+        return fail(StepResult::Fail(ssOpen, status.error));
+    if (const platform::Status status = platform::StatAt(named.parent, name, named.info); !status.ok())
+        return fail(StepResult::Fail(ssOpen, status.error));
+    report.Kind = named.info.kind;
+
+    if (named.info.kind == EntryKind::Directory) {
+        // By identity as well: a bind mount of the root, or a path through other links, is the root.
+        platform::Folder root;
+        platform::EntryInfo rootInfo;
+        if (platform::OpenFolderPath("/", root).ok() && platform::StatOf(root.Descriptor(), rootInfo).ok() &&
+            rootInfo.SameEntry(named.info))
+            return refuseRoot();
+    } else if (trailing && named.info.kind == EntryKind::Symlink) {
+        // "link/" names what the link points to; the walk never follows a link, so neither the
+        // link nor its target is taken for the other.
+        std::string target;
+        if (platform::ResolvedPath(asTyped + "/", target).ok() && target == "/") return refuseRoot();
+        return fail(StepResult::Fail(ssBadInput, ENOTDIR,
+                                     "names a link with a trailing '/': name the link itself, or the folder it points to"));
+    }
+    return true;
+}
+
+TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bool Silent, bool OverwriteOnly) {
+    // Nothing named, nothing done.
+    if (Item.empty()) return soDone;
+    ShredRun run(*this);
+    NamedItem named;
+    TShredOutcome outcome = soFailed;
+    if (!ResolveNamed(run, Item, named, outcome)) return outcome;
+    if (named.info.kind == EntryKind::Directory) return ShredTree(run, named, Silent, true);
+
+    TShredReport report;
+    report.Path = named.Path();
+    report.Kind = named.info.kind;
+    report.LeftInPlace = true;
+    // A regular file named as a folder is not what the user meant to name.
+    if (named.trailingSeparator) return run.Fail(report, StepResult::Fail(ssBadInput, ENOTDIR));
+    // A raw device is reached through OverwriteItem alone.
+    if (RefusedKind(named.info.kind))
+        return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, "a device node or an unknown kind of entry"));
+
+    if (FileDirUseInt) {
+        EntryOptions options;
+        options.segmentOnly = SegmentOnly;
+        options.silent = Silent;
+        options.overwriteOnly = OverwriteOnly;
+        return ShredEntry(run, named.Ref(), options);
+    }
+    // The file is left to the command.
+    if (StartExternalCommand(ExtFileExe, report.Path) != soDone)
+        return run.Fail(report, StepResult::Fail(ssCommand, 0, "the file command could not be started"));
+    report.Outcome = soDone;
+    return run.Emit(report);
 }
 
 }  // namespace vantor

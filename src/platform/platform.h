@@ -125,6 +125,9 @@ public:
     Status SetTimes(std::int64_t secondsSinceEpoch);
     Status Close();
 
+    // Takes ownership of an open descriptor (closing what was held before).
+    void Adopt(int fd, bool blockDevice);
+
 private:
     friend Status OpenExclusive(const std::string& path, File& file, WriteThrough mode);
     int fd_ = -1;
@@ -199,5 +202,88 @@ private:
 // when the program cannot be started; an empty argv is EINVAL. When `started` is given it is
 // set to the command (or to no command on failure), so the caller can wait for its end.
 Status StartCommand(const std::vector<std::string>& argv, StartedCommand* started = nullptr);
+
+// ---- folder handles ---------------------------------------------------------------------------
+//
+// A walk that someone else can write into must never resolve a path string twice: a folder
+// swapped for a link between two look-ups would lead it out of the tree. Everything below acts on
+// a name inside an open folder handle, and never follows a link in that name.
+
+// What an entry is, as one statx without following a link reports it.
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t mountId = 0;  // 0 where the kernel does not report it
+    bool mountRoot = false;     // the entry is the root of a mount (a bind mount of a single file too)
+    std::uint32_t mode = 0;     // permission bits
+    std::uint64_t size = 0;
+    std::uint64_t links = 0;
+    bool readOnly = false;      // a regular file or folder without owner write permission
+
+    bool SameEntry(const EntryInfo& other) const { return device == other.device && inode == other.inode; }
+};
+
+// An open folder (O_DIRECTORY), closed when it goes.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder() { Close(); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Folder& operator=(Folder&& other) noexcept;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a folder by a path the user gave: links in it are followed (they are the user's own).
+Status OpenFolderPath(const std::string& path, Folder& folder);
+// Opens the folder `name` inside `parent` without following a link, and only when it is the
+// entry `expected` describes (device and inode): ESTALE otherwise.
+Status OpenFolderAt(const Folder& parent, const std::string& name, const EntryInfo& expected, Folder& folder);
+// The parent of an open folder, when it is the entry `expected` describes: ESTALE otherwise.
+Status OpenParentOf(const Folder& child, const EntryInfo& expected, Folder& parent);
+
+// statx of `name` in `folder`, never following a link or triggering an automount.
+Status StatAt(const Folder& folder, const std::string& name, EntryInfo& info);
+// statx of an open folder or file itself.
+Status StatOf(int fd, EntryInfo& info);
+
+// The names in a folder, in the file system's own order, "." and ".." left out, each with the
+// kind its directory entry reports (Other where it reports none). The handle stays usable.
+Status ListAt(const Folder& folder, std::vector<DirEntry>& entries);
+
+// Opens the regular file `name` in `folder` for reading and writing, never following a link and
+// never blocking, and locks it (flock, LOCK_EX | LOCK_NB: another holder gives EBUSY). It must be
+// the entry `expected` describes, else ESTALE and nothing is written. A file without owner write
+// permission gets it first (the read-only attribute is cleared on the items Vantor is asked to
+// shred), so the caller keeps `expected.mode` to put it back on a file it leaves in place.
+// With clearReadOnly false a read-only file is refused with EACCES, as OpenExclusive refuses it.
+Status OpenFileAt(const Folder& folder, const std::string& name, const EntryInfo& expected, File& file,
+                  bool clearReadOnly = true);
+
+// renameat2 with RENAME_NOREPLACE inside one folder (link + unlink where the file system lacks it,
+// for anything but a folder): EEXIST when `to` exists.
+Status RenameAt(const Folder& folder, const std::string& from, const std::string& to);
+// unlinkat; `folderEntry` removes an empty folder.
+Status RemoveAt(const Folder& folder, const std::string& name, bool folderEntry);
+// fsync of the folder, so that its entries (the scrubbed names) are on the device.
+Status SyncFolderHandle(const Folder& folder);
+// Puts back permission bits on an open file.
+Status SetModeOf(int fd, std::uint32_t mode);
+// The fundamental block size of the file system holding an open file, 1 when unknown.
+std::uint32_t ClusterSizeOf(int fd);
+
+// The current folder as an absolute path, for making a relative path absolute once.
+Status CurrentFolder(std::string& path);
+// The path with every link, "." and ".." resolved (realpath).
+Status ResolvedPath(const std::string& path, std::string& resolved);
 
 }  // namespace vantor::platform

@@ -300,6 +300,12 @@ Status File::SetTimes(std::int64_t secondsSinceEpoch) {
     return Status::Ok();
 }
 
+void File::Adopt(int fd, bool blockDevice) {
+    Close();
+    fd_ = fd;
+    blockDevice_ = blockDevice;
+}
+
 Status File::Close() {
     if (fd_ < 0) return Status::Ok();
     // The descriptor is gone whatever close answers; retrying after EINTR could close another.
@@ -425,6 +431,249 @@ std::uint32_t ClusterSize(const std::string& path) {
     struct statvfs vfs {};
     if (statvfs(path.c_str(), &vfs) != 0 || vfs.f_frsize == 0) return 1;
     return static_cast<std::uint32_t>(vfs.f_frsize);
+}
+
+// ---- folder handles ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_MNT_ID;
+
+void FillEntryInfo(const struct statx& sx, EntryInfo& info) {
+    info.kind = KindOfMode(sx.stx_mode);
+    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
+    info.mountId = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    info.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    info.mode = sx.stx_mode & 07777;
+    info.size = sx.stx_size;
+    info.links = sx.stx_nlink;
+    info.readOnly = (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)) && (sx.stx_mode & S_IWUSR) == 0;
+}
+
+mode_t ModeOfOpen(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_mode : 0;
+}
+
+bool Matches(int fd, const EntryInfo& expected, bool wantFolder) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    if (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+    return static_cast<std::uint64_t>(st.st_dev) == expected.device &&
+           static_cast<std::uint64_t>(st.st_ino) == expected.inode;
+}
+
+// Opens what `fd` refers to once more, for reading and writing. Through /proc the magic link
+// cannot be swapped for anything else, unlike a second look-up of the name.
+int ReopenForWriting(int fd, const Folder& folder, const std::string& name, const EntryInfo& expected) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rw = open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (rw < 0 && errno == ENOENT) {
+        rw = openat(folder.Descriptor(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    if (rw >= 0 && !Matches(rw, expected, false)) {
+        close(rw);
+        errno = ESTALE;
+        return -1;
+    }
+    return rw;
+}
+
+}  // namespace
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void Folder::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+Status OpenFolderPath(const std::string& path, Folder& folder) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    folder = Folder(fd);
+    return Status::Ok();
+}
+
+Status OpenFolderAt(const Folder& parent, const std::string& name, const EntryInfo& expected, Folder& folder) {
+    const int fd = openat(parent.Descriptor(), name.c_str(), kFolderFlags);
+    if (fd < 0) return ErrnoStatus();
+    if (!Matches(fd, expected, true)) {
+        close(fd);
+        return Status::Error(ESTALE);
+    }
+    folder = Folder(fd);
+    return Status::Ok();
+}
+
+Status OpenParentOf(const Folder& child, const EntryInfo& expected, Folder& parent) {
+    const int fd = openat(child.Descriptor(), "..", kFolderFlags);
+    if (fd < 0) return ErrnoStatus();
+    if (!Matches(fd, expected, true)) {
+        close(fd);
+        return Status::Error(ESTALE);
+    }
+    parent = Folder(fd);
+    return Status::Ok();
+}
+
+Status StatAt(const Folder& folder, const std::string& name, EntryInfo& info) {
+    struct statx sx {};
+    if (statx(folder.Descriptor(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0)
+        return ErrnoStatus();
+    FillEntryInfo(sx, info);
+    return Status::Ok();
+}
+
+Status StatOf(int fd, EntryInfo& info) {
+    struct statx sx {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) return ErrnoStatus();
+    FillEntryInfo(sx, info);
+    return Status::Ok();
+}
+
+Status ListAt(const Folder& folder, std::vector<DirEntry>& entries) {
+    // A duplicate shares the read position with the handle: start from the top, whatever was
+    // read through it before.
+    const int fd = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return ErrnoStatus();
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        Status status = ErrnoStatus();
+        close(fd);
+        return status;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        Status status = ErrnoStatus();
+        close(fd);
+        return status;
+    }
+    Status status;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0) status = ErrnoStatus();
+            break;
+        }
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+        DirEntry item;
+        item.name = raw;
+        item.hidden = raw[0] == '.';
+        item.kind = KindOfDirentType(entry->d_type);
+        entries.push_back(std::move(item));
+    }
+    closedir(dir);
+    return status;
+}
+
+Status OpenFileAt(const Folder& folder, const std::string& name, const EntryInfo& expected, File& file,
+                  bool clearReadOnly) {
+    file.Close();
+    if (!clearReadOnly && expected.readOnly) return Status::Error(EACCES);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(folder.Descriptor(), name.c_str(), O_RDWR | kFlags);
+    bool modeChanged = false;
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && (expected.mode & S_IWUSR) == 0) {
+        // Not root and the file is read-only: clear the attribute on the very file, then open it
+        // for writing.
+        const int ro = openat(folder.Descriptor(), name.c_str(), O_RDONLY | kFlags);
+        if (ro < 0) return ErrnoStatus();
+        if (!Matches(ro, expected, false)) {
+            close(ro);
+            return Status::Error(ESTALE);
+        }
+        if (fchmod(ro, (expected.mode | S_IWUSR) & 07777) != 0) {
+            Status status = ErrnoStatus();
+            close(ro);
+            return status;
+        }
+        modeChanged = true;
+        fd = ReopenForWriting(ro, folder, name, expected);
+        const int error = errno;
+        if (fd < 0) fchmod(ro, expected.mode & 07777);
+        close(ro);
+        if (fd < 0) return Status::Error(error);
+    } else if (fd < 0) {
+        return ErrnoStatus();
+    }
+    int error = 0;
+    if (!Matches(fd, expected, false)) error = ESTALE;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (!clearReadOnly && (ModeOfOpen(fd) & S_IWUSR) == 0) error = EACCES;
+    else if (!modeChanged && (expected.mode & S_IWUSR) == 0 && fchmod(fd, (expected.mode | S_IWUSR) & 07777) != 0)
+        error = errno;
+    if (error != 0) {
+        if (modeChanged) fchmod(fd, expected.mode & 07777);
+        close(fd);
+        return Status::Error(error);
+    }
+    file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status RenameAt(const Folder& folder, const std::string& from, const std::string& to) {
+    const int fd = folder.Descriptor();
+    if (syscall(SYS_renameat2, fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+    if (errno != EINVAL && errno != ENOSYS) return ErrnoStatus();
+    // The file system does not know RENAME_NOREPLACE: a hard link cannot replace anything either
+    // (and linkat does not follow a link). Folders cannot be linked.
+    if (linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0) return ErrnoStatus();
+    if (unlinkat(fd, from.c_str(), 0) != 0) {
+        Status status = ErrnoStatus();
+        unlinkat(fd, to.c_str(), 0);
+        return status;
+    }
+    return Status::Ok();
+}
+
+Status RemoveAt(const Folder& folder, const std::string& name, bool folderEntry) {
+    if (unlinkat(folder.Descriptor(), name.c_str(), folderEntry ? AT_REMOVEDIR : 0) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status SyncFolderHandle(const Folder& folder) {
+    // Some file systems have nothing to sync for a folder and say so with EINVAL.
+    if (fsync(folder.Descriptor()) != 0 && errno != EINVAL) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status SetModeOf(int fd, std::uint32_t mode) {
+    if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+std::uint32_t ClusterSizeOf(int fd) {
+    struct statvfs vfs {};
+    if (fstatvfs(fd, &vfs) != 0 || vfs.f_frsize == 0) return 1;
+    return static_cast<std::uint32_t>(vfs.f_frsize);
+}
+
+Status ResolvedPath(const std::string& path, std::string& resolved) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return ErrnoStatus();
+    resolved = real;
+    free(real);
+    return Status::Ok();
+}
+
+Status CurrentFolder(std::string& path) {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return ErrnoStatus();
+    path = cwd;
+    free(cwd);
+    return Status::Ok();
 }
 
 // ---- processes --------------------------------------------------------------------------------

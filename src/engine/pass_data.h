@@ -1,0 +1,62 @@
+#pragma once
+// Inside the engine: how the data of a pass is laid over the item, and how a pass is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "engine/report.h"
+#include "engine/shredder.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+// Whether pass `passNumber` of `method` writes pseudorandom data. Such a pass draws new data for
+// every block: one block repeated over the item would let storage that compresses or deduplicates
+// keep a single copy and leave the old cells alone.
+bool IsRandomPass(TShredMethod method, std::int32_t passNumber);
+
+// The bytes one pass covers.
+struct PassRange {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+};
+
+// How a step of an item ended: ssNone when it went well.
+struct StepResult {
+    TShredStep step = ssNone;
+    int error = 0;
+    std::string reason;  // where the system's error text does not say it
+
+    bool ok() const { return step == ssNone; }
+    static StepResult Fail(TShredStep step, int error, std::string reason = {}) {
+        return {step, error, std::move(reason)};
+    }
+};
+
+// The data of one pass, block after block, in order.
+class PassSource {
+public:
+    virtual ~PassSource() = default;
+    // `length` bytes for the next block, valid until the next call; nullptr when the data cannot
+    // be had (the pass then fails without writing the block).
+    virtual const std::uint8_t* Next(std::size_t length) = 0;
+};
+
+struct PassCallbacks {
+    // Before every block: cancel checks and message processing. May throw.
+    std::function<void(std::uint64_t done)> BeforeBlock;
+    // After every write that moved the pass on, with the bytes of the pass done so far.
+    std::function<void(std::uint64_t done)> Written;
+};
+
+// The one routine that writes a pass, for the engine's overwrite and the single-file erase alike:
+// blocks of at most `blockSize` bytes from `source` over `range`, partial writes continued, a data
+// sync every 64 MiB so the final one stays short (and a cancel is seen soon), and one at the end,
+// so the pass is on the device when this returns ok.
+StepResult WritePass(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
+                     const PassCallbacks& callbacks);
+
+}  // namespace vantor

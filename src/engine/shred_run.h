@@ -1,0 +1,110 @@
+#pragma once
+// Inside the engine: one public call of the shredder, and the steps it takes on entries that sit
+// in open folder handles.
+//
+// The threat: someone who may write into the tree (another local account, a program running
+// meanwhile) swaps a folder for a link, or an entry for another, between two steps. So a path
+// string is resolved once, where the user named the item; from there on every step names an
+// entry inside an open folder handle, never follows a link, and checks that the entry is still
+// the one that was looked at. An entry that changed is left alone and reported.
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "engine/pass_data.h"
+#include "engine/report.h"
+#include "engine/shredder.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+// Raised by a cancel check; the item it interrupts stays where it is, under its own name.
+class UserCancelled : public std::runtime_error {
+public:
+    UserCancelled() : std::runtime_error("User cancelled") {}
+};
+
+// One public call: the reports it emits and the settings its items share.
+class ShredRun {
+public:
+    explicit ShredRun(TShredder& shredder) : shredder_(shredder) {}
+
+    TShredder& Shredder() const { return shredder_; }
+    // Sends a finished report to the observer; returns its outcome.
+    TShredOutcome Emit(const TShredReport& report);
+    // A report for `path` that failed at `result`, emitted.
+    TShredOutcome Fail(TShredReport report, const StepResult& result, TShredOutcome outcome = soFailed);
+
+private:
+    TShredder& shredder_;
+    std::mutex emitting_;
+};
+
+// An entry as the walk looked at it: the folder that holds it, its name there and what statx said.
+struct EntryRef {
+    const platform::Folder& folder;
+    std::string folderPath;  // the folder's path as shown to the user, ending in '/'
+    std::string name;
+    platform::EntryInfo info;
+
+    std::string Path() const { return folderPath + name; }
+};
+
+struct EntryOptions {
+    bool segmentOnly = false;
+    bool silent = true;
+    ProgressView* outer = nullptr;
+    bool overwriteOnly = false;
+    // The read-only attribute is cleared on the items the user asked to shred; ScrubAndDelete
+    // called alone leaves it, and such a file then fails.
+    bool clearReadOnly = true;
+    // Inside a walk: the mount the walk stays on. A named item has none to check.
+    bool checkMount = false;
+    platform::EntryInfo walkRoot;
+};
+
+// Whether `info` lies on another mount than the walk's root (or is a mount point itself).
+bool OnOtherMount(const platform::EntryInfo& info, const platform::EntryInfo& walkRoot);
+
+// The whole sequence for a file, link, FIFO or socket in a folder: overwrite (regular files), then
+// scrub and delete unless options.overwriteOnly; refuses devices and unknown kinds. One report.
+TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOptions& options);
+
+// A progress view from the host's factory, or an unseen one; shown unless silent.
+std::unique_ptr<ProgressView> MakeProgressView(TShredder& shredder, bool silent);
+
+// Every pass over an open item (a regular file or a block device) of `size` bytes, rounded up to
+// whole clusters of `cluster` bytes. Counts passes and bytes into `report`.
+StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::string& path, std::uint64_t size,
+                             std::uint32_t cluster, const EntryOptions& options, ProgressView& view,
+                             TShredReport& report);
+
+// Renames an entry of `folder` three times (random letters, a long name, one letter) without ever
+// leaving the folder or replacing anything, then syncs the folder. `name` becomes the name it
+// ends under; a rename that fails leaves it where it was.
+void ScrubName(TShredder& shredder, const platform::Folder& folder, const std::string& folderPath, std::string& name);
+
+// The item the user named, resolved once: its folder open (links in the folder's path followed,
+// as the user typed them), its name there, and what it is.
+struct NamedItem {
+    platform::Folder parent;
+    std::string folderPath;  // ends in '/'
+    std::string name;
+    platform::EntryInfo info;
+    bool trailingSeparator = false;
+
+    std::string Path() const { return folderPath + name; }
+    EntryRef Ref() const { return EntryRef{parent, folderPath, name, info}; }
+};
+
+// Resolves `item` (made absolute first). The root of the system, and a path that cannot be
+// resolved, are reported as failures: false, with the outcome in `outcome`.
+bool ResolveNamed(ShredRun& run, const std::string& item, NamedItem& named, TShredOutcome& outcome);
+
+// Files first, then the folders deepest first: the named folder's tree, on handles. With
+// clearReadOnly the named folder's read-only attribute is cleared (and put back if it stays).
+TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly);
+
+}  // namespace vantor
