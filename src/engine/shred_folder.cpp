@@ -127,7 +127,10 @@ public:
 
     TShredOutcome Run(bool clearReadOnly) {
         const bool folderCommand = !shredder_.FileDirUseInt && !shredder_.ExtDirExe.empty();
-        if (folderCommand && !shredder_.ExtShredFilesThenDir) return Command(shredder_.ExtDirExe, named_.Path(), EntryKind::Directory);
+        if (folderCommand && !shredder_.ExtShredFilesThenDir) {
+            if (clearReadOnly) (void)platform::ClearReadOnlyAt(named_.parent, named_.name, named_.info);
+            return Command(shredder_.ExtDirExe, named_.Path(), EntryKind::Directory);
+        }
 
         platform::Folder root;
         if (const platform::Status status = platform::OpenFolderAt(named_.parent, named_.name, named_.info, root);
@@ -200,6 +203,7 @@ private:
             return ShredEntry(run_, entry, refuse);
         }
         const bool await = shredder_.ExtDirExe.empty();
+        (void)platform::ClearReadOnlyAt(entry.folder, entry.name, entry.info);
         platform::StartedCommand started;
         const TShredOutcome outcome = Command(shredder_.ExtFileExe, entry.Path(), entry.info.kind, &started);
         // The folder scrub truncates and deletes whatever is still in a folder, so it must not

@@ -208,7 +208,8 @@ TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bo
         options.overwriteOnly = OverwriteOnly;
         return ShredEntry(run, named.Ref(), options);
     }
-    // The file is left to the command.
+    // The file is left to the command, with its read-only attribute cleared as for our own overwrite.
+    (void)platform::ClearReadOnlyAt(named.parent, named.name, named.info);
     if (StartExternalCommand(ExtFileExe, report.Path) != soDone)
         return run.Fail(report, StepResult::Fail(ssCommand, 0, "the file command could not be started"));
     report.Outcome = soDone;

@@ -276,6 +276,10 @@ Status RenameAt(const Folder& folder, const std::string& from, const std::string
 Status RemoveAt(const Folder& folder, const std::string& name, bool folderEntry);
 // fsync of the folder, so that its entries (the scrubbed names) are on the device.
 Status SyncFolderHandle(const Folder& folder);
+// Grants the owner write permission on the regular file or folder `name` of `folder`, when it is
+// the entry `expected` describes; other kinds are left alone (a mode change on a link would reach
+// its target).
+Status ClearReadOnlyAt(const Folder& folder, const std::string& name, const EntryInfo& expected);
 // Puts back permission bits on an open file.
 Status SetModeOf(int fd, std::uint32_t mode);
 // The fundamental block size of the file system holding an open file, 1 when unknown.

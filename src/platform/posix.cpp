@@ -649,6 +649,20 @@ Status SyncFolderHandle(const Folder& folder) {
     return Status::Ok();
 }
 
+Status ClearReadOnlyAt(const Folder& folder, const std::string& name, const EntryInfo& expected) {
+    if (!expected.readOnly) return Status::Ok();
+    const bool isFolder = expected.kind == EntryKind::Directory;
+    if (!isFolder && expected.kind != EntryKind::Regular) return Status::Ok();
+    const int fd = openat(folder.Descriptor(), name.c_str(),
+                          (isFolder ? kFolderFlags : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd < 0) return ErrnoStatus();
+    int error = 0;
+    if (!Matches(fd, expected, isFolder)) error = ESTALE;
+    else if (fchmod(fd, (expected.mode | S_IWUSR) & 07777) != 0) error = errno;
+    close(fd);
+    return Status::Error(error);
+}
+
 Status SetModeOf(int fd, std::uint32_t mode) {
     if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) return ErrnoStatus();
     return Status::Ok();

@@ -226,17 +226,18 @@ TEST_F(Overwrite, SegmentOnlyWritesTheSegmentOfTheRoundedItem) {
     }
 }
 
-TEST_F(Overwrite, NoPassesWritesNothingButStillScrubs) {
+// No pass would destroy nothing, yet the file would go: refused, the file kept as it was.
+TEST_F(Overwrite, NoPassesIsRefusedAndTheFileStays) {
     shredder.IntMethod = smZeros;
-    shredder.IntPasses = 0;
-    WriteFilled(file, 5000, kOriginal);
-    EXPECT_EQ(Run(file, true), soDone);
-    EXPECT_EQ(ReadFileBytes(file), Bytes(5000, kOriginal));
-
-    EXPECT_EQ(Run(file, false), soDone);
-    EXPECT_FALSE(PathExists(file));
-    EXPECT_TRUE(passes.empty());
-    EXPECT_TRUE(testing::ListNames(dir.Path()).empty()) << "scrubbed under another name, then deleted";
+    for (const std::int32_t count : {0, -3}) {
+        shredder.IntPasses = count;
+        WriteFilled(file, 5000, kOriginal);
+        for (const bool overwriteOnly : {true, false}) {
+            EXPECT_EQ(Run(file, overwriteOnly), soFailed) << count;
+            EXPECT_EQ(ReadFileBytes(file), Bytes(5000, kOriginal)) << count;
+        }
+        EXPECT_TRUE(passes.empty());
+    }
 }
 
 // ---- custom data and cancellation ---------------------------------------------------------------
@@ -300,14 +301,13 @@ TEST_F(Overwrite, CancelDuringPassTwoStopsBeforeTheNextByte) {
 
         EXPECT_EQ(requestsAfterCancel, 0);
         EXPECT_EQ(passes, (std::vector<std::int32_t>{1, 2}));
-        if (row.overwriteOnly) {
-            const Bytes bytes = ReadFileBytes(file);
-            ASSERT_EQ(bytes.size(), 3 * kMiB);
-            EXPECT_TRUE(AllEqual(bytes, 0, kMiB, 2));
-            EXPECT_TRUE(AllEqual(bytes, kMiB, bytes.size(), 1));
-        } else {
-            EXPECT_TRUE(testing::ListNames(dir.Path()).empty());
-        }
+        // Scrubbed or not, a cancelled item stays under its own name with its length, so it can
+        // be erased again; what the passes reached is theirs.
+        const Bytes bytes = ReadFileBytes(file);
+        ASSERT_EQ(bytes.size(), 3 * kMiB);
+        EXPECT_TRUE(AllEqual(bytes, 0, kMiB, 2));
+        EXPECT_TRUE(AllEqual(bytes, kMiB, bytes.size(), 1));
+        EXPECT_EQ(testing::ListNames(dir.Path()), std::vector<std::string>{"item.bin"});
     }
 }
 
@@ -330,9 +330,10 @@ TEST_F(Overwrite, FaultsOfDataOrBufferWriteNothing) {
          [](TShredder&, std::int32_t, std::uint32_t, bool&, TShredBlock& block) { block.clear(); }, soFailed},
         {"handler reports failure", 1048576,
          [](TShredder&, std::int32_t, std::uint32_t, bool& ok, TShredBlock&) { ok = false; }, soFailed},
+        // Only the user's cancel reads as an interruption; any other exception is a failure.
         {"handler throws", 1048576,
          [](TShredder&, std::int32_t, std::uint32_t, bool&, TShredBlock&) { throw std::runtime_error("no data"); },
-         soInterrupted},
+         soFailed},
     };
     shredder.IntPasses = 3;
     for (const Case& row : cases) {
@@ -445,7 +446,7 @@ TEST_F(Overwrite, FullFileSystemFails) {
 
     EXPECT_EQ(Run(sparse, true), soFailed);
     EXPECT_EQ(Run(sparse, false), soFailed);
-    EXPECT_FALSE(PathExists(sparse)) << "scrubbed and deleted after the failure, as after any";
+    EXPECT_TRUE(PathExists(sparse)) << "an item whose overwrite failed stays, to be erased again";
 }
 
 // ---- block devices ----------------------------------------------------------------------------

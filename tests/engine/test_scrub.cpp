@@ -239,22 +239,28 @@ TEST_F(Scrub, RenamesToRandomThenLongThenFirstFreeLetter) {
     }
 }
 
-// The long path is cut to 259 characters past 260, but never into the folder part.
+// The long path is cut to 259 characters past 260, but never into the folder part. A relative
+// path is made absolute first, so the folder part counted is the absolute one.
 TEST_F(Scrub, LongNameIsCutOnlyWhereTheFolderStaysWhole) {
-    WorkingFolder here(dir.Path());
-    for (const std::size_t folderLength : {0, 11, 12, 100, 257, 258, 400}) {
+    const std::string base = dir.Path() + "/";
+    for (const std::size_t folderLength : {base.size(), base.size() + 11, std::size_t{100}, std::size_t{257},
+                                           std::size_t{258}, std::size_t{400}}) {
         SCOPED_TRACE(folderLength);
-        std::string folder;
+        std::string folder = base;
         while (folder.size() < folderLength) {
             const std::size_t part = std::min<std::size_t>(200, folderLength - folder.size() - 1);
             folder += std::string(part, static_cast<char>('a' + folderLength % 26)) + "/";
         }
-        if (!folder.empty()) MakeDirs(folder.substr(0, folder.size() - 1));
+        if (folder.size() > base.size()) MakeDirs(folder.substr(0, folder.size() - 1));
         ASSERT_EQ(folder.size(), folderLength);
         WriteFilled(folder + "file", 10, 1);
-        FolderWatch watch(folder.empty() ? "." : folder);
+        FolderWatch watch(folder);
 
-        EXPECT_EQ(shredder.ScrubAndDelete(folder + "file"), soDone);
+        {
+            // Named relative to the folder: the same absolute folder part decides.
+            WorkingFolder here(folder);
+            EXPECT_EQ(shredder.ScrubAndDelete("file"), soDone);
+        }
 
         const Names renames = Renames(watch.Events());
         if (folderLength >= 258) {
@@ -266,9 +272,8 @@ TEST_F(Scrub, LongNameIsCutOnlyWhereTheFolderStaysWhole) {
             EXPECT_EQ(renames[1], "moved " + LongNameIn(folderLength));
             EXPECT_EQ(renames[2], "moved a");
         }
-        if (!folder.empty()) {
-            EXPECT_EQ(ListNames(folder), Names{});
-        }
+        EXPECT_EQ(ListNames(folder), Names{});
+        if (folder.size() > base.size()) Shell("rm -rf '" + base + std::string(1, folder[base.size()]) + "'*");
     }
 }
 
@@ -280,10 +285,10 @@ TEST_F(Scrub, FileIsEmptiedAndDatedToNineteenEightyLocalBeforeItGoes) {
     setenv("TZ", "XYZ-3", 1);  // three hours east of Greenwich
     tzset();
     MakeDirs(dir / "work");
-    MakeDirs(dir / "keep");
     WriteFilled(dir / "work/data.bin", 100000, 0x5A);
-    // A second name for the same file outlives the deletion and shows what the scrub left.
-    ASSERT_EQ(link((dir / "work/data.bin").c_str(), (dir / "keep/data.bin").c_str()), 0);
+    // A descriptor held open (without a lock) outlives the deletion and shows what the scrub left.
+    const int held = open((dir / "work/data.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
 
     EXPECT_EQ(shredder.ScrubAndDelete(dir / "work/data.bin"), soDone);
 
@@ -291,7 +296,9 @@ TEST_F(Scrub, FileIsEmptiedAndDatedToNineteenEightyLocalBeforeItGoes) {
     else unsetenv("TZ");
     tzset();
     EXPECT_EQ(ListNames(dir / "work"), Names{});
-    const struct stat st = StatOf(dir / "keep/data.bin");
+    struct stat st {};
+    ASSERT_EQ(fstat(held, &st), 0);
+    close(held);
     EXPECT_EQ(st.st_size, 0);
     const std::time_t midnight1980Local = 315532800 - 3 * 3600;
     EXPECT_EQ(st.st_mtime, midnight1980Local);
@@ -311,17 +318,17 @@ TEST_F(Scrub, LockedFileIsLeftUnderItsNameAndFails) {
     EXPECT_EQ(ReadFileBytes(dir / "held.doc"), Bytes(5000, 0x33));
 }
 
-// Read-only files are renamed (that is allowed) but neither emptied nor deleted: the scrub
-// changes no attributes, clearing them is the caller's business.
+// A read-only file cannot be overwritten, so it is neither renamed, emptied nor deleted: the
+// scrub changes no attributes, clearing them is the caller's business.
 TEST_F(Scrub, ReadOnlyFileFailsWithItsContentsAndModeKept) {
     WriteFilled(dir / "ro.txt", 3000, 0x44);
     ASSERT_EQ(chmod((dir / "ro.txt").c_str(), 0444), 0);
 
     EXPECT_EQ(shredder.ScrubAndDelete(dir / "ro.txt"), soFailed);
 
-    ASSERT_EQ(ListNames(dir.Path()), Names{"a"});
-    EXPECT_EQ(ReadFileBytes(dir / "a"), Bytes(3000, 0x44));
-    EXPECT_EQ(StatOf(dir / "a").st_mode & 07777, 0444u);
+    ASSERT_EQ(ListNames(dir.Path()), Names{"ro.txt"});
+    EXPECT_EQ(ReadFileBytes(dir / "ro.txt"), Bytes(3000, 0x44));
+    EXPECT_EQ(StatOf(dir / "ro.txt").st_mode & 07777, 0444u);
 }
 
 TEST_F(Scrub, MissingPathsFail) {
@@ -345,7 +352,10 @@ TEST_F(Scrub, FolderWithAHiddenSubfolderIsScrubbedEntryByEntry) {
     EXPECT_EQ(shredder.ScrubAndDelete(dir / "top/"), soDone);
 
     EXPECT_EQ(ListNames(dir.Path()), Names{"keep"});
-    EXPECT_EQ(StatOf(dir / "keep/inner.bin").st_size, 0) << "emptied, not merely unlinked";
+    // Its data was overwritten before the name went; the other name keeps its length.
+    const Bytes kept = ReadFileBytes(dir / "keep/inner.bin");
+    EXPECT_EQ(kept.size(), 8192u);
+    EXPECT_LT(std::count(kept.begin(), kept.end(), 3), 200) << "overwritten, not merely unlinked";
 }
 
 // Links, FIFOs and sockets go as names: nothing is opened, and what a link points to is never

@@ -127,8 +127,8 @@ TEST_F(ShredFolderTest, FilesInsideHiddenFoldersAreOverwritten) {
     EXPECT_EQ(overwritten, (std::vector<std::string>{root + "/.hidden/.deeper/more", root + "/.hidden/secret"}));
 }
 
-// A cancel during the second file: that file is still scrubbed and deleted, the files after it
-// and every folder stay as they were.
+// A cancel during the second file: the first is gone; the second stays under its own name to be
+// erased again, and the files after it and every folder stay as they were.
 TEST_F(ShredFolderTest, CancelDuringSecondFileStopsTheWalk) {
     const std::string root = tmp / "tree";
     MakeDirs(root + "/sub");
@@ -140,7 +140,7 @@ TEST_F(ShredFolderTest, CancelDuringSecondFileStopsTheWalk) {
     ASSERT_EQ(overwritten.size(), 2u);
     for (const auto& file : files) {
         const bool reached = std::find(overwritten.begin(), overwritten.end(), file) != overwritten.end();
-        EXPECT_EQ(PathExists(file), !reached) << file;
+        EXPECT_EQ(PathExists(file), !reached || file == overwritten[1]) << file;
         if (!reached) {
             EXPECT_EQ(ReadFileBytes(file), Bytes(5000, 'A')) << file;
         }
@@ -354,7 +354,12 @@ TEST_F(ExternalCommandTest, FilesToCommandsFoldersScrubbed) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(recorder.Lines(expected.size()), expected);
         EXPECT_FALSE(PathExists(root));
-        ExpectNoShellTraces();
+        EXPECT_TRUE(testing::ListNames(scratch).empty());
+        // The recording command leaves its files; the folder scrub never deletes a file it has
+        // not overwritten, so it overwrites them first.
+        std::sort(overwritten.begin(), overwritten.end());
+        EXPECT_EQ(overwritten, expected);
+        overwritten.clear();
     }
 }
 
