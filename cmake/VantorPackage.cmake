@@ -30,8 +30,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     ""
     "The package holds the Qt window with its menu entry, icons and AppStream"
     "metadata, the man pages, and the Shred with Vantor actions for the context"
-    "menus of Dolphin, Nemo and Caja, with a script for Nautilus and a custom"
-    "action for Thunar that each user adds.")
+    "menus of Dolphin, Nemo, Caja and Nautilus (through python3-nautilus), with a"
+    "script for Nautilus and a custom action for Thunar that each user adds.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/vantor/vantor")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
@@ -47,6 +47,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The loader that lets Nautilus show the context-menu item without a per-user script.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
