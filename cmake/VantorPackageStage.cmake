@@ -7,7 +7,10 @@ foreach(_file IN LISTS _staged)
     if(_file MATCHES "/share/man/[^/]+/[^/]+\\.[0-9][^/.]*$" OR _file MATCHES "/share/doc/vantor/changelog$")
         execute_process(COMMAND gzip -9nf "${_file}" COMMAND_ERROR_IS_FATAL ANY)
     elseif(_file MATCHES "/bin/[^/]+$" AND CPACK_STRIP_FILES)
-        execute_process(COMMAND strip --remove-section=.comment --remove-section=.note "${_file}"
-                        COMMAND_ERROR_IS_FATAL ANY)
+        file(READ "${_file}" _magic LIMIT 4 HEX)
+        if(_magic STREQUAL "7f454c46")
+            execute_process(COMMAND strip --remove-section=.comment --remove-section=.note "${_file}"
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endif()
     endif()
 endforeach()
