@@ -286,15 +286,12 @@ std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::Judge(
             if (!backing.GoodNews.empty()) findings.goodNews.push_back(backing.GoodNews);
             continue;
         }
-        std::vector<std::string> traits;
-        if (!device.rotational) traits.push_back("not rotational");
-        if (device.discard) traits.push_back("can discard");
-        if (device.removable) traits.push_back("removable");
-        if (!traits.empty()) flash.push_back(device.name + ": " + Join(traits, ", "));
+        if (!device.rotational) flash.push_back(device.name + " is not rotational (SSD or flash)");
+        if (device.discard) flash.push_back(device.name + " can discard blocks (flash or thin provisioning)");
+        if (device.removable) flash.push_back(device.name + " is removable (sticks and cards are flash)");
     }
     if (!flash.empty())
-        findings.Add(svCopiesMayRemain, "flash, removable or thin-provisioned storage is under it (" +
-                                            Join(flash, "; ") + "): the device may keep older copies of the cells");
+        findings.Add(svCopiesMayRemain, Join(flash, ", ") + ": the device may keep older copies of the data");
     if (!crypt.empty())
         findings.goodNews.push_back("it lies on dm-crypt (" + Join(crypt, ", ") + "): the device holds only ciphertext");
 
