@@ -306,6 +306,10 @@ std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::Judge(
 
 TrimResult StorageCheck::TrimAfterErase(const StorageAssessment& before) {
     TrimResult result;
+    if (before.File.blockDevice) {
+        result.Reason = "a whole device erased has no free space to trim";
+        return result;
+    }
     if (!before.FileSystem || before.MountPoint.empty()) {
         result.Status = platform::Status::Error(ENOENT);
         result.Reason = "the file system was not found, so nothing was trimmed";

@@ -129,6 +129,28 @@ TEST(StorageVerdict, FileSystemFactsAreGatheredOncePerFileSystem) {
     EXPECT_NE(check.AssessPath(image.MountPoint() + "/a").FileSystem, a.FileSystem);
 }
 
+// Links, FIFOs, sockets and folders are judged by their file system, without being followed or
+// opened (a FIFO opened for reading would wait for a writer).
+TEST(StorageVerdict, EntriesThatAreNotFilesAreJudgedByTheirFileSystem) {
+    LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    testing::WriteFileText(mnt + "/file", "contents");
+    ASSERT_EQ(testing::Shell("cd '" + mnt + "' && mkdir folder && mkfifo fifo && ln -s /dev/sda link && "
+                             "python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"socket\")' "
+                             "2>/dev/null || true"),
+              0);
+    StorageCheck check;
+    const StorageAssessment file = check.AssessPath(mnt + "/file");
+    for (const char* name : {"folder", "fifo", "link", "socket"}) {
+        if (!testing::PathExists(mnt + "/" + name)) continue;
+        const StorageAssessment entry = check.AssessPath(mnt + "/" + name);
+        EXPECT_EQ(entry.FileSystem, file.FileSystem) << name;
+        EXPECT_EQ(entry.Verdict, file.Verdict) << name << ": " << entry.Summary();
+        EXPECT_FALSE(entry.File.regular || entry.File.blockDevice) << name;
+    }
+}
+
 TEST(StorageVerdict, LoopDeviceNamedWholeTakesItsBackingFilesVerdict) {
     LoopImage image(16);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
@@ -178,6 +200,9 @@ TEST(StorageVerdict, TrimAfterEraseTrimsADiscardingChainAndNothingElse) {
     EXPECT_TRUE(trimmed.Attempted);
     EXPECT_TRUE(trimmed.Status.ok()) << trimmed.Reason;
     EXPECT_TRUE(Contains(trimmed.Reason, "was trimmed")) << trimmed.Reason;
+
+    const TrimResult wholeDevice = check.TrimAfterErase(check.AssessPath(image.Device()));
+    EXPECT_FALSE(wholeDevice.Attempted) << wholeDevice.Reason;
 
     const TrimResult unchecked = check.TrimAfterErase(StorageAssessment{});
     EXPECT_FALSE(unchecked.Attempted);

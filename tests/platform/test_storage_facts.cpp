@@ -68,6 +68,25 @@ TEST(StorageFacts, MountLineFoundByMountIdCarriesTheSuperOptions) {
     EXPECT_EQ(device, facts.device);
 }
 
+TEST(StorageFacts, MountPointWithBlanksAndBackslashesIsReadBack) {
+    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    testing::TempDir dir;
+    const std::string mnt = dir / "a b\\c\td";
+    testing::MakeDirs(mnt);
+    ASSERT_EQ(testing::Shell("mount -t tmpfs -o size=1m,mode=0700 'my source' '" + mnt + "'"), 0);
+    OpenFd root(mnt);
+    FileSystemFacts facts;
+    const Status status = QueryFileSystemFacts(root.fd, facts);
+    testing::Shell("umount '" + mnt + "'");
+    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(facts.mountFound);
+    EXPECT_EQ(facts.mount.mountPoint, mnt);
+    EXPECT_EQ(facts.mount.source, "my source");
+    EXPECT_EQ(facts.mount.fsType, "tmpfs");
+    EXPECT_TRUE(facts.mount.HasOption("mode=700")) << facts.mount.superOptions;
+    EXPECT_TRUE(facts.devices.empty());
+}
+
 TEST(StorageFacts, LoopDeviceChainNamesItsBackingFileAndQueue) {
     LoopImage image(16);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
