@@ -41,32 +41,26 @@ struct ImageCase {
 class ImagesInMemory {
 public:
     ImagesInMemory() {
-        if (!testing::IsRoot()) return;
-        testing::MakeDirs(mnt_);
-        if (testing::Shell("mount -t tmpfs -o size=1g tmpfs '" + mnt_ + "'") != 0) return;
+        if (!memory_.Available()) return;
         const char* previous = std::getenv("TMPDIR");
         if (previous) previous_ = previous;
         hadPrevious_ = previous != nullptr;
-        setenv("TMPDIR", mnt_.c_str(), 1);
-        mounted_ = true;
+        setenv("TMPDIR", memory_.Path().c_str(), 1);
     }
     ~ImagesInMemory() {
-        if (!mounted_) return;
+        if (!memory_.Available()) return;
         if (hadPrevious_)
             setenv("TMPDIR", previous_.c_str(), 1);
         else
             unsetenv("TMPDIR");
-        testing::Shell("umount '" + mnt_ + "'");
     }
     ImagesInMemory(const ImagesInMemory&) = delete;
     ImagesInMemory& operator=(const ImagesInMemory&) = delete;
 
 private:
-    testing::TempDir dir_;
-    std::string mnt_ = dir_ / "tmpfs";
+    testing::TmpfsMount memory_{"size=1g"};
     std::string previous_;
     bool hadPrevious_ = false;
-    bool mounted_ = false;
 };
 
 class StorageVerdictOnImage : public ::testing::TestWithParam<ImageCase> {};
@@ -167,15 +161,11 @@ TEST(StorageVerdict, LoopDeviceNamedWholeTakesItsBackingFilesVerdict) {
 }
 
 TEST(StorageVerdict, TmpfsIsInPlaceUnlessSwapIsInUse) {
-    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to mount a tmpfs";
-    testing::TempDir dir;
-    const std::string mnt = dir / "mnt";
-    testing::MakeDirs(mnt);
-    ASSERT_EQ(testing::Shell("mount -t tmpfs -o size=4m tmpfs '" + mnt + "'"), 0);
-    testing::WriteFileText(mnt + "/file", "in memory");
+    testing::TmpfsMount tmpfs;
+    if (!tmpfs.Available()) GTEST_SKIP() << tmpfs.Reason();
+    testing::WriteFileText(tmpfs.Path() + "/file", "in memory");
     StorageCheck check;
-    const StorageAssessment found = check.AssessPath(mnt + "/file");
-    testing::Shell("umount '" + mnt + "'");
+    const StorageAssessment found = check.AssessPath(tmpfs.Path() + "/file");
 
     const testing::Bytes swaps = testing::ReadFileBytes("/proc/swaps");
     const bool swapInUse = std::count(swaps.begin(), swaps.end(), '\n') > 1;

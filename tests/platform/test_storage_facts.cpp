@@ -69,15 +69,13 @@ TEST(StorageFacts, MountLineFoundByMountIdCarriesTheSuperOptions) {
 }
 
 TEST(StorageFacts, MountPointWithBlanksAndBackslashesIsReadBack) {
-    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to mount a tmpfs";
     testing::TempDir dir;
     const std::string mnt = dir / "a b\\c\td";
-    testing::MakeDirs(mnt);
-    ASSERT_EQ(testing::Shell("mount -t tmpfs -o size=1m,mode=0700 'my source' '" + mnt + "'"), 0);
+    testing::TmpfsMount tmpfs("size=1m,mode=0700", mnt, "my source");
+    if (!tmpfs.Available()) GTEST_SKIP() << tmpfs.Reason();
     OpenFd root(mnt);
     FileSystemFacts facts;
     const Status status = QueryFileSystemFacts(root.fd, facts);
-    testing::Shell("umount '" + mnt + "'");
     ASSERT_TRUE(status.ok());
     ASSERT_TRUE(facts.mountFound);
     EXPECT_EQ(facts.mount.mountPoint, mnt);

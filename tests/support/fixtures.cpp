@@ -168,6 +168,21 @@ void LoopImage::Unmount() {
     }
 }
 
+TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
+    : path_(path.empty() ? dir_ / "tmpfs" : path) {
+    if (!IsRoot()) {
+        reason_ = "needs root to mount a tmpfs";
+        return;
+    }
+    MakeDirs(path_);
+    mounted_ = Shell("mount -t tmpfs -o " + Quote(options) + " " + Quote(source) + " " + Quote(path_)) == 0;
+    if (!mounted_) reason_ = "a tmpfs could not be mounted";
+}
+
+TmpfsMount::~TmpfsMount() {
+    if (mounted_) Shell("umount " + Quote(path_));
+}
+
 bool LoopImage::ImageContains(const Bytes& needle) const {
     if (needle.empty()) return true;
     const std::vector<char> pattern(needle.begin(), needle.end());

@@ -89,6 +89,27 @@ private:
     bool mounted_ = false;
 };
 
+// A tmpfs mounted on a fresh folder (or on `path`, an existing empty folder) with the mount
+// options given, unmounted when the object goes. Needs root: check Available() first.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const std::string& options = "size=4m", const std::string& path = "",
+                        const std::string& source = "tmpfs");
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool Available() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    TempDir dir_;
+    std::string path_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
 #define VANTOR_REQUIRE_LOOP_IMAGE(image)                   \
     do {                                                   \
         if (!(image).Available()) GTEST_SKIP() << (image).Reason(); \
