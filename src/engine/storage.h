@@ -52,7 +52,9 @@ public:
     // Opens `path` read-only without following a link (a link, FIFO or socket is judged by its
     // file system alone) and judges it. A block device is judged by its own chain of devices.
     StorageAssessment AssessPath(const std::string& path);
-    // The same for a descriptor the caller holds open (any kind, O_PATH included).
+    // The same for a descriptor the caller holds open (any kind, O_PATH included). Call it before
+    // the first pass: writing unshares a reflinked extent (the copy keeps the old blocks), so
+    // afterwards the file's extents no longer show what stays behind.
     StorageAssessment AssessOpenFile(int fd);
 
     // After an erase on the file system of `before` (assessed while its item still existed): on a
