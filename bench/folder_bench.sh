@@ -31,13 +31,7 @@ require_loop_bench folder_bench "$driver" shred srm mkfs.ext4 losetup
 mount_loop_image vantor-folder-bench $(( files * (size / 1024 + 8) * 3 / 1024 + 128 )) "$loop_dio" \
     -b 4096 -E lazy_itable_init=0,lazy_journal_init=0
 
-per_folder=$(( files / folders ))
-mkdir "$mnt/template"
-for ((d = 0; d < folders; d++)); do
-    dir="$mnt/template/folder$d"
-    mkdir "$dir"
-    head -c $(( per_folder * size )) /dev/urandom | split -b "$size" -a 4 -d - "$dir/file"
-done
+make_tree "$mnt/template" "$files" "$folders" "$size"
 total=$(find "$mnt/template" -type f | wc -l)
 
 # A fresh copy of the tree, on the device before the clock starts; the image file under the loop

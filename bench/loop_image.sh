@@ -1,5 +1,5 @@
-# Sourced by the benchmarks that run on a loop-mounted ext4 image: their prerequisite checks and
-# the image's set-up and teardown. The caller runs under set -euo pipefail.
+# Sourced by the benchmarks that run on a loop-mounted ext4 image: their prerequisite checks, the
+# image's set-up and teardown, and the tree they work on. The caller runs under set -euo pipefail.
 
 # require_loop_bench NAME DRIVER TOOL...: root, an executable driver and every tool, or the
 # script ends (77 when it cannot run here without root, 2 when something is missing).
@@ -38,4 +38,16 @@ unmount_loop_image() {
     mountpoint -q "$work/mnt" && umount "$work/mnt"
     [ -n "$device" ] && losetup -d "$device"
     rm -rf "$work"
+}
+
+# make_tree DIR FILES FOLDERS SIZE: DIR with FOLDERS folders holding FILES files of SIZE bytes of
+# random data between them.
+make_tree() {
+    local dir=$1 files=$2 folders=$3 size=$4 d
+    local per_folder=$(( files / folders ))
+    mkdir "$dir"
+    for ((d = 0; d < folders; d++)); do
+        mkdir "$dir/folder$d"
+        head -c $(( per_folder * size )) /dev/urandom | split -b "$size" -a 4 -d - "$dir/folder$d/file"
+    done
 }

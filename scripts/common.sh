@@ -7,7 +7,7 @@ VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # renders the icons; the rest builds the Debian package and checks it (scripts/package-check),
 # python3-nautilus included, so that the package's Nautilus extension is loaded once.
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
-                 e2fsprogs mount util-linux xvfb xauth librsvg2-bin
+                 e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus)
 
 vantor_install_missing() {

@@ -290,4 +290,109 @@ Status CurrentFolder(std::string& path);
 // The path with every link, "." and ".." resolved (realpath).
 Status ResolvedPath(const std::string& path, std::string& resolved);
 
+// ---- storage facts ----------------------------------------------------------------------------
+// What the kernel says about where a file's bytes live: the file system, its mount, the file's own
+// flags and extents, and the block devices below. Facts only; what they mean for an overwrite is
+// the engine's judgement (engine/storage.h). Every query that fails says so in its Status and
+// leaves the rest of what it found in place.
+
+// One line of /proc/self/mountinfo.
+struct MountFacts {
+    std::uint64_t mountId = 0;
+    std::uint32_t major = 0;  // the device the kernel names for the mount (0:N for a virtual one)
+    std::uint32_t minor = 0;
+    std::string mountPoint;     // octal escapes (\040 for a blank) undone
+    std::string fsType;         // "ext4", "btrfs", "fuse.sshfs", ...
+    std::string source;         // "/dev/sda2", "tmpfs", "server:/export", ...
+    std::string mountOptions;   // per mount: "rw,relatime"
+    std::string superOptions;   // per file system: "rw,data=journal"
+
+    // Whether `option` (as "data=journal" or "discard") is one of the comma-separated options,
+    // per mount or per file system.
+    bool HasOption(const std::string& option) const;
+};
+
+// One block device of the chain under a file system, as /sys/dev/block/MAJ:MIN describes it.
+struct BlockDeviceFacts {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::string name;             // the kernel's name: "sda2", "dm-0", "md0", "loop3"
+    int depth = 0;                // 0 for the device the file system sits on, +1 per step below
+    bool partition = false;       // its disk follows at depth + 1
+    bool rotational = false;      // queue/rotational (a partition's is its disk's)
+    bool discard = false;         // queue/discard_max_bytes > 0: the device can forget blocks
+    bool removable = false;
+    bool dm = false;              // device mapper; its slaves follow
+    bool dmCrypt = false;         // dm/uuid begins with "CRYPT-"
+    std::string dmUuid;
+    bool md = false;              // software RAID; its members follow
+    bool loop = false;            // the file behind it is in backingFile
+    std::string backingFile;      // loop/backing_file, as the kernel prints it
+};
+
+// An active swap area (/proc/swaps) that shares a device of the chain.
+struct SwapFacts {
+    std::string name;        // the swap device or file
+    std::uint64_t usedKiB = 0;
+};
+
+// Facts of the file system that holds an entry: the same for every entry of one mount.
+struct FileSystemFacts {
+    std::uint64_t magic = 0;     // fstatfs f_type
+    std::uint64_t device = 0;    // st_dev of the entry
+    std::uint64_t mountId = 0;   // statx STATX_MNT_ID; 0 where the kernel does not give it
+    bool mountFound = false;     // `mount` holds the matching line of mountinfo
+    MountFacts mount;
+    Status chainStatus;          // why the device chain could not be read, when it could not
+    std::vector<BlockDeviceFacts> devices;  // the chain, depth first from the top
+    std::vector<SwapFacts> swaps;           // active swap on a device of the chain (any, for tmpfs)
+};
+
+// The flags of FS_IOC_GETFLAGS that matter for where the data is.
+constexpr std::uint32_t kFlagCompressed = 0x00000004;   // FS_COMPR_FL
+constexpr std::uint32_t kFlagEncrypted = 0x00000800;    // FS_ENCRYPT_FL (fscrypt)
+constexpr std::uint32_t kFlagJournalData = 0x00004000;  // FS_JOURNAL_DATA_FL
+constexpr std::uint32_t kFlagNoCow = 0x00800000;        // FS_NOCOW_FL
+constexpr std::uint32_t kFlagInlineData = 0x10000000;   // FS_INLINE_DATA_FL
+
+// Facts of one file: its flags and a summary of its extents (FIEMAP, without a sync first, so
+// data not yet allocated shows as delayed).
+struct FileFacts {
+    bool regular = false;
+    bool blockDevice = false;
+    std::uint64_t rdev = 0;      // a block device's own number
+    Status flagsStatus;    // of FS_IOC_GETFLAGS
+    std::uint32_t flags = 0;
+    Status extentsStatus;  // of FS_IOC_FIEMAP
+    std::uint64_t extents = 0;
+    bool shared = false;         // FIEMAP_EXTENT_SHARED: another file or a snapshot holds it too
+    bool encoded = false;        // FIEMAP_EXTENT_ENCODED: compressed or otherwise transformed
+    bool inlined = false;        // DATA_INLINE, DATA_TAIL or NOT_ALIGNED: kept among metadata
+    bool unknown = false;        // FIEMAP_EXTENT_UNKNOWN on an extent that is not merely delayed
+    bool delayed = false;        // FIEMAP_EXTENT_DELALLOC: not on the device yet
+};
+
+// The mount id (0 where unknown) and st_dev of an open descriptor or of a path (links not
+// followed): the key under which file system facts can be kept.
+Status FileSystemKeyOf(int fd, std::uint64_t& mountId, std::uint64_t& device);
+Status FileSystemKeyOf(const std::string& path, std::uint64_t& mountId, std::uint64_t& device);
+
+// The file system facts of an open descriptor's file (any kind, O_PATH included). The mount is
+// matched by mount id, or by device number where the kernel gives no id. The chain starts at the
+// mount's device, or at its source when that is a block device node (Btrfs names a 0:N device).
+Status QueryFileSystemFacts(int fd, FileSystemFacts& facts);
+
+// Flags and extents of an open descriptor's file; a block device gets its number only.
+Status QueryFileFacts(int fd, FileFacts& facts);
+
+// The chain of devices under MAJ:MIN: a partition's disk, a dm device's slaves, an md device's
+// members, each one step deeper. A loop device ends its branch (its backing file is named). At
+// most 64 devices, 16 steps deep.
+Status ReadBlockDeviceChain(std::uint32_t major, std::uint32_t minor, std::vector<BlockDeviceFacts>& chain);
+
+// FITRIM over the whole file system mounted at `mountPoint`: the device is told that the free
+// blocks hold nothing. `trimmedBytes` is what the kernel reports. Needs CAP_SYS_ADMIN (EPERM
+// without it); EOPNOTSUPP where the file system or device cannot.
+Status TrimFileSystem(const std::string& mountPoint, std::uint64_t& trimmedBytes);
+
 }  // namespace vantor::platform

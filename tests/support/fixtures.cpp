@@ -111,21 +111,27 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions) {
+LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions)
+    : LoopImage(megabytes, LoopImageOptions{"ext4", mkfsOptions, ""}) {}
+
+LoopImage::LoopImage(std::uint64_t megabytes, const LoopImageOptions& options) {
     if (!IsRoot()) {
         reason_ = "needs root to attach and mount a loop device";
         return;
     }
-    if (!CommandAvailable("mkfs.ext4") || !CommandAvailable("losetup")) {
-        reason_ = "mkfs.ext4 or losetup is not installed";
+    const std::string mkfs = "mkfs." + options.fsType;
+    if (!CommandAvailable(mkfs) || !CommandAvailable("losetup")) {
+        reason_ = mkfs + " or losetup is not installed";
         return;
     }
     image_ = dir_ / "disk.img";
     mountPoint_ = dir_ / "mnt";
     MakeDirs(mountPoint_);
+    // mke2fs forces with -F, the others with -f.
+    const std::string force = options.fsType.rfind("ext", 0) == 0 ? "-F" : "-f";
     if (Shell("truncate -s " + std::to_string(megabytes) + "M " + Quote(image_)) != 0 ||
-        Shell("mkfs.ext4 -q -F " + mkfsOptions + " " + Quote(image_) + " >/dev/null 2>&1") != 0) {
-        reason_ = "cannot make an ext4 image";
+        Shell(mkfs + " -q " + force + " " + options.mkfsOptions + " " + Quote(image_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "cannot make an " + options.fsType + " image";
         return;
     }
     std::string out = (dir_ / "loopdev");
@@ -136,10 +142,14 @@ LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions) {
     Bytes name = ReadFileBytes(out);
     device_.assign(name.begin(), name.end());
     while (!device_.empty() && (device_.back() == '\n' || device_.back() == '\r')) device_.pop_back();
-    if (Shell("mount " + Quote(device_) + " " + Quote(mountPoint_) + " 2>/dev/null") != 0) {
+    const std::string mountOptions = options.mountOptions.empty() ? "" : "-o " + Quote(options.mountOptions) + " ";
+    if (Shell("mount -t " + options.fsType + " " + mountOptions + Quote(device_) + " " + Quote(mountPoint_) +
+              " 2>/dev/null") != 0) {
         Shell("losetup -d " + Quote(device_));
         device_.clear();
-        reason_ = "the loop device could not be mounted";
+        reason_ = "the loop device could not be mounted as " + options.fsType +
+                  (options.mountOptions.empty() ? "" : " with " + options.mountOptions) +
+                  " (no kernel support?)";
         return;
     }
     mounted_ = true;
@@ -156,6 +166,21 @@ void LoopImage::Unmount() {
         Shell("losetup -d " + Quote(device_));
         device_.clear();
     }
+}
+
+TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
+    : path_(path.empty() ? dir_ / "tmpfs" : path) {
+    if (!IsRoot()) {
+        reason_ = "needs root to mount a tmpfs";
+        return;
+    }
+    MakeDirs(path_);
+    mounted_ = Shell("mount -t tmpfs -o " + Quote(options) + " " + Quote(source) + " " + Quote(path_)) == 0;
+    if (!mounted_) reason_ = "a tmpfs could not be mounted";
+}
+
+TmpfsMount::~TmpfsMount() {
+    if (mounted_) Shell("umount " + Quote(path_));
 }
 
 bool LoopImage::ImageContains(const Bytes& needle) const {

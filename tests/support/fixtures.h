@@ -49,12 +49,22 @@ bool IsRoot();
 // Runs a command through /bin/sh (test code only, with fixed strings); returns its exit status.
 int Shell(const std::string& command);
 
-// A small ext4 file system in an image file, attached to a loop device and mounted. Construct it
-// in a test and check Available() first: without root or loop devices it is not available and
-// Reason() says why (GTEST_SKIP with it).
+// How a loop image is made and mounted: the file system's type (mkfs.<type> makes it), options
+// for its mkfs and for the mount.
+struct LoopImageOptions {
+    std::string fsType = "ext4";
+    std::string mkfsOptions;
+    std::string mountOptions;
+};
+
+// A small file system (ext4 unless told otherwise) in an image file, attached to a loop device
+// and mounted. Construct it in a test and check Available() first: without root, loop devices,
+// the mkfs tool or the kernel's support it is not available and Reason() says why (GTEST_SKIP
+// with it).
 class LoopImage {
 public:
     explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "");
+    LoopImage(std::uint64_t megabytes, const LoopImageOptions& options);
     ~LoopImage();
     LoopImage(const LoopImage&) = delete;
     LoopImage& operator=(const LoopImage&) = delete;
@@ -75,6 +85,27 @@ private:
     std::string image_;
     std::string mountPoint_;
     std::string device_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
+// A tmpfs mounted on a fresh folder (or on `path`, an existing empty folder) with the mount
+// options given, unmounted when the object goes. Needs root: check Available() first.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const std::string& options = "size=4m", const std::string& path = "",
+                        const std::string& source = "tmpfs");
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool Available() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    TempDir dir_;
+    std::string path_;
     std::string reason_;
     bool mounted_ = false;
 };

@@ -1,0 +1,86 @@
+#pragma once
+// Whether overwriting an item in place reaches its data, judged from the storage facts of the
+// platform layer: the one place where facts become the verdict that the reports, the command
+// line and the window show. A verdict other than svInPlace always says why; good news (the
+// device holds only ciphertext) is said as well.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "engine/report.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+struct StorageAssessment {
+    TStorageVerdict Verdict = svUnknown;
+    std::string Reason;    // why, in words for the user: the causes found, joined by "; "
+    std::string GoodNews;  // what protects the data anyway, or empty
+    platform::Status Status;  // why nothing could be checked, when the verdict is svUnknown for that
+
+    // The same for every item of one file system, so that a warning can be given once per file
+    // system: the mount id (0 where the kernel gives none) and the device number.
+    std::uint64_t MountId = 0;
+    std::uint64_t Device = 0;
+    std::string MountPoint;      // where that file system is mounted, when known
+    std::string FileSystemType;  // "ext4", "btrfs", ...
+
+    std::shared_ptr<const platform::FileSystemFacts> FileSystem;  // shared by its items
+    platform::FileFacts File;
+    bool DiscardCapable = false;  // a device under the file system can discard (and FITRIM helps)
+
+    // Reason and good news in one line, as TShredReport::StorageReason carries it.
+    std::string Summary() const;
+};
+
+// What TrimAfterErase did.
+struct TrimResult {
+    bool Attempted = false;        // FITRIM was asked for
+    platform::Status Status;       // its result, or why it was not asked for
+    std::uint64_t TrimmedBytes = 0;
+    std::string Reason;            // for the user: what was trimmed, or why not
+};
+
+// Thread-safe. Facts of a file system are gathered once and kept (keyed by mount id and device);
+// a file costs a statx, FS_IOC_GETFLAGS and FIEMAP on later calls.
+class StorageCheck {
+public:
+    // Opens `path` read-only without following a link (a link, FIFO or socket is judged by its
+    // file system alone) and judges it. A block device is judged by its own chain of devices.
+    StorageAssessment AssessPath(const std::string& path);
+    // The same for a descriptor the caller holds open (any kind, O_PATH included). Call it before
+    // the first pass: writing unshares a reflinked extent (the copy keeps the old blocks), so
+    // afterwards the file's extents no longer show what stays behind.
+    StorageAssessment AssessOpenFile(int fd);
+
+    // After an erase on the file system of `before` (assessed while its item still existed): on a
+    // discard-capable chain, FITRIM so that the device may erase the freed cells. Root only; a
+    // refusal is a value, never an error to stop for. Call once per file system, not per item.
+    TrimResult TrimAfterErase(const StorageAssessment& before);
+
+    // Forgets the kept facts (after mounts changed).
+    void Forget();
+
+private:
+    struct FileSystemVerdict;
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+
+    StorageAssessment Assess(int fd, int depth);
+    StorageAssessment AssessBelow(const std::string& path, int depth);
+    std::shared_ptr<const FileSystemVerdict> FileSystemOf(int fd, const platform::FileFacts& file, int depth,
+                                                          platform::Status& status);
+    std::shared_ptr<const FileSystemVerdict> Judge(std::shared_ptr<const platform::FileSystemFacts> facts,
+                                                   bool wholeDevice, int depth);
+
+    std::mutex mutex_;
+    std::map<Key, std::shared_ptr<const FileSystemVerdict>> cache_;
+};
+
+// "in place", "copies may remain", "not reachable", "unknown": as the command line prints it.
+const char* StorageVerdictName(TStorageVerdict verdict);
+
+}  // namespace vantor
