@@ -206,6 +206,7 @@ TShredOutcome TShredder::OverwriteItem(const std::string& Item, bool SegmentOnly
     if (!device.IsBlockDevice()) return run.Fail(report, StepResult::Fail(ssChanged, 0, "no longer a block device"));
     if (const platform::Status status = device.Size(report.Size); !status.ok())
         return run.Fail(report, StepResult::Fail(ssSize, status.error));
+    run.JudgeStorage(device.Descriptor(), report);
     const StepResult result = OverwriteOpenItem(run, device, report.Path, report.Size, 1, options, *view, report);
     if (!result.ok()) {
         report.LeftInPlace = true;

@@ -49,6 +49,38 @@ StepResult ScrubAndRemove(TShredder& shredder, const EntryRef& entry, platform::
 
 }  // namespace
 
+ShredRun::~ShredRun() {
+    if (!shredder_.IntTrimAfterErase) return;
+    for (const auto& [device, assessment] : toTrim_) {
+        (void)device;
+        try {
+            const TrimResult trim = storage_.TrimAfterErase(assessment);
+            if (trim.Attempted && shredder_.OnNotice) shredder_.OnNotice(shredder_, trim.Reason);
+        } catch (...) {
+            // A trim is a favour to the device; nothing of it may undo the erase's result.
+        }
+    }
+}
+
+void ShredRun::JudgeStorage(int fd, TShredReport& report) {
+    if (!shredder_.IntCheckStorage) return;
+    StorageAssessment assessment = storage_.AssessOpenFile(fd);
+    report.Storage = assessment.Verdict;
+    report.StorageReason = assessment.Summary();
+    if (shredder_.IntTrimAfterErase && assessment.DiscardCapable) {
+        const std::lock_guard lock(trimming_);
+        byPath_[report.Path] = std::move(assessment);
+    }
+}
+
+void ShredRun::Deleted(const TShredReport& report) {
+    const std::lock_guard lock(trimming_);
+    const auto found = byPath_.find(report.Path);
+    if (found == byPath_.end()) return;
+    toTrim_.emplace(found->second.Device, found->second);
+    byPath_.erase(found);
+}
+
 TShredOutcome ShredRun::Emit(const TShredReport& report) {
     if (shredder_.OnItemReport) {
         const std::lock_guard lock(emitting_);
@@ -96,6 +128,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
                                                            : StepResult::Fail(ssOpen, status.error));
         }
         report.OtherNames = entry.info.links > 1 ? entry.info.links - 1 : 0;
+        run.JudgeStorage(file.Descriptor(), report);
         const StepResult result = OverwriteOpenItem(run, file, report.Path, entry.info.size,
                                                     platform::ClusterSizeOf(file.Descriptor()), options, *view, report);
         if (!result.ok()) {
@@ -114,6 +147,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     }
     report.LeftInPlace = false;
     report.Outcome = soDone;
+    run.Deleted(report);
     return run.Emit(report);
 }
 

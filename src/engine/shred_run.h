@@ -8,6 +8,7 @@
 // entry inside an open folder handle, never follows a link, and checks that the entry is still
 // the one that was looked at. An entry that changed is left alone and reported.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "engine/pass_data.h"
 #include "engine/report.h"
 #include "engine/shredder.h"
+#include "engine/storage.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -30,8 +32,17 @@ public:
 class ShredRun {
 public:
     explicit ShredRun(TShredder& shredder) : shredder_(shredder) {}
+    // Trims the file systems that items were deleted from, where asked.
+    ~ShredRun();
+    ShredRun(const ShredRun&) = delete;
+    ShredRun& operator=(const ShredRun&) = delete;
 
     TShredder& Shredder() const { return shredder_; }
+    // The storage verdict of an open item into its report, before the first pass writes (a
+    // write unshares a reflinked extent, and the extents would no longer tell).
+    void JudgeStorage(int fd, TShredReport& report);
+    // An item of that file system was deleted: a trim may free its cells.
+    void Deleted(const TShredReport& report);
     // Sends a finished report to the observer; returns its outcome.
     TShredOutcome Emit(const TShredReport& report);
     // A report for `path` that failed at `result`, emitted.
@@ -40,6 +51,10 @@ public:
 private:
     TShredder& shredder_;
     std::mutex emitting_;
+    StorageCheck storage_;
+    std::mutex trimming_;
+    std::map<std::string, StorageAssessment> byPath_;     // the assessment of each judged item
+    std::map<std::uint64_t, StorageAssessment> toTrim_;  // by device
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.

@@ -121,6 +121,10 @@ public:
     TItemReportEvent OnItemReport;
     TVerifyMode IntVerify = vmNone;      // read back the last pass, or every pass, after its sync
     std::int32_t FilesInFlight = 1;      // files of a folder erase overwritten at once
+    bool IntCheckStorage = true;         // judge, per item, whether the overwrite reaches the data
+    bool IntTrimAfterErase = false;      // FITRIM a discard-capable file system after deleting from it
+    // What concerns no single item (a trim done or refused), as a line for the user.
+    std::function<void(TShredder& Sender, const std::string& notice)> OnNotice;
 
     // Seams filled by the host; empty ones fall back as described.
     std::function<std::unique_ptr<ProgressView>()> ProgressFactory;  // empty: an UnseenProgressView

@@ -35,6 +35,9 @@ struct ImageCase {
     const char* reason;        // a part of the reason (or of the in-place text)
 };
 
+// Named in the test list, instead of gtest's dump of the bytes.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
 // While it lives, new temporary folders (and so the loop images) are made on a tmpfs: the image
 // file's own verdict is then in place unless swap is in use, and the file system's verdict shows
 // alone.
