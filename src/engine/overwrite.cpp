@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/pass_data.h"
 #include "engine/random.h"
@@ -45,13 +46,15 @@ bool PlanRange(std::uint64_t size, std::uint32_t cluster, bool segmentOnly, std:
 // The data of one pass of the shredder's method, or of its custom-data handler.
 class MethodSource : public PassSource {
 public:
-    MethodSource(TShredder& shredder, std::int32_t pass, std::size_t blockSize)
-        : shredder_(shredder), pass_(pass), block_(blockSize) {
+    // `keepHashes`: the pass will be read back, and a custom handler's blocks cannot be had again.
+    MethodSource(TShredder& shredder, std::int32_t pass, std::size_t blockSize, bool keepHashes)
+        : shredder_(shredder), pass_(pass), block_(blockSize), keepHashes_(keepHashes) {
         if (shredder_.OnOverwriteDataReq) {
             kind_ = Kind::Custom;
         } else if (IsRandomPass(shredder_.IntMethod, pass)) {
             kind_ = Kind::Random;
-            stream_ = SharedRandom::NewStream();
+            seed_ = SharedRandom::DrawSeed();
+            stream_.Seed(seed_);
         } else {
             kind_ = Kind::Fixed;
             fixedOk_ = shredder_.GeneratePassBlock(pass_, block_);
@@ -64,6 +67,7 @@ public:
                 // The handler decides every block and may hand back another array; never read
                 // past what it gave.
                 if (!shredder_.GeneratePassBlock(pass_, block_) || block_.size() < length) return nullptr;
+                if (keepHashes_) hashes_.push_back(HashBlock(block_.data(), length));
                 return block_.data();
             case Kind::Random:
                 stream_.Fill(block_.data(), length);
@@ -73,15 +77,31 @@ public:
         return nullptr;
     }
 
+    bool Rewind() override {
+        if (kind_ == Kind::Random) stream_.Seed(seed_);
+        return kind_ != Kind::Custom;
+    }
+
+    std::uint64_t BlockHash(std::size_t index) const override {
+        return index < hashes_.size() ? hashes_[index] : 0;
+    }
+
 private:
     enum class Kind { Custom, Random, Fixed };
     TShredder& shredder_;
     const std::int32_t pass_;
     TShredBlock block_;
+    const bool keepHashes_;
     Kind kind_ = Kind::Fixed;
     SharedRandom stream_;
+    std::uint64_t seed_ = 0;
     bool fixedOk_ = false;
+    std::vector<std::uint64_t> hashes_;
 };
+
+bool VerifiesPass(const TShredder& shredder, std::int32_t pass, std::int32_t total) {
+    return shredder.IntVerify == vmAllPasses || (shredder.IntVerify == vmLastPass && pass == total);
+}
 
 void CheckForCancel(TShredder& shredder, const ProgressView& view, const ProgressView* outer) {
     bool cancelled = view.CancelRequested() || (outer && outer->CancelRequested());
@@ -91,6 +111,43 @@ void CheckForCancel(TShredder& shredder, const ProgressView& view, const Progres
 
 void PumpMessages(TShredder& shredder) {
     if (shredder.ProcessMessages) shredder.ProcessMessages();
+}
+
+// Reads a synced pass back; a byte that differs fails the item, which then stays to be erased
+// again. May throw a cancel.
+StepResult Verify(TShredder& shredder, platform::File& file, const std::string& path, const PassRange& range,
+                  std::size_t blockSize, PassSource& source, std::int32_t pass, std::int32_t total,
+                  const EntryOptions& options, ProgressView& view, TShredReport& report) {
+    view.SetCaption(FormatNumbered(TranslateText("Eraser Verifying (pass %1/%2) %3"), {pass, total, path}));
+    view.SetPosition64(0);
+    if (shredder.OnStartingVerify) shredder.OnStartingVerify(shredder, path, pass, total);
+    PumpMessages(shredder);
+    CheckForCancel(shredder, view, options.outer);
+    PassCallbacks callbacks;
+    callbacks.BeforeBlock = [&](std::uint64_t done) {
+        view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(range.length - done));
+        PumpMessages(shredder);
+        CheckForCancel(shredder, view, options.outer);
+    };
+    VerifyResult result;
+    const StepResult read = VerifyPass(file, range, blockSize, source, callbacks, result);
+    report.Verify = shredder.IntVerify;
+    report.VerifyMethod = result.direct ? "direct" : "dropped-cache";
+    if (!read.ok()) {
+        report.Verified = false;
+        return read;
+    }
+    if (result.badBytes > 0) {
+        report.Verified = false;
+        report.FirstBadOffset = result.firstBad;
+        report.BadBytes = result.badBytes;
+        return StepResult::Fail(ssVerify, 0,
+                                "pass " + std::to_string(pass) + " did not read back as written: " +
+                                    std::to_string(result.badBytes) + " bytes differ, the first at offset " +
+                                    std::to_string(result.firstBad));
+    }
+    report.Verified = true;
+    return {};
 }
 
 // The passes themselves; may throw (a cancel, a handler's exception).
@@ -112,7 +169,8 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
         PumpMessages(shredder);
         CheckForCancel(shredder, view, options.outer);
 
-        MethodSource source(shredder, pass, blockSize);
+        const bool verify = VerifiesPass(shredder, pass, total);
+        MethodSource source(shredder, pass, blockSize, verify);
         PassCallbacks callbacks;
         callbacks.BeforeBlock = [&](std::uint64_t done) {
             view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(range.length - done));
@@ -123,6 +181,11 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
         callbacks.Written = [&](std::uint64_t done) { report.BytesOverwritten = before + done; };
         if (StepResult result = WritePass(file, range, blockSize, source, callbacks); !result.ok()) return result;
         ++report.PassesCompleted;
+        if (verify) {
+            if (StepResult result = Verify(shredder, file, path, range, blockSize, source, pass, total, options, view, report);
+                !result.ok())
+                return result;
+        }
     }
     return {};
 }

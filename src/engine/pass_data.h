@@ -43,6 +43,14 @@ public:
     // `length` bytes for the next block, valid until the next call; nullptr when the data cannot
     // be had (the pass then fails without writing the block).
     virtual const std::uint8_t* Next(std::size_t length) = 0;
+    // Starts the data again from the first block, for reading the pass back; false when the data
+    // cannot be had again (a custom handler's), and blocks are then checked by BlockHash.
+    virtual bool Rewind() { return false; }
+    // A hash of block `index` as it was handed out, for data that cannot be had again.
+    virtual std::uint64_t BlockHash(std::size_t index) const {
+        (void)index;
+        return 0;
+    }
 };
 
 struct PassCallbacks {
@@ -51,6 +59,23 @@ struct PassCallbacks {
     // After every write that moved the pass on, with the bytes of the pass done so far.
     std::function<void(std::uint64_t done)> Written;
 };
+
+// FNV-1a over a block, for the blocks of a custom handler that cannot be had again.
+std::uint64_t HashBlock(const std::uint8_t* data, std::size_t length);
+
+// What reading a pass back found.
+struct VerifyResult {
+    bool direct = false;            // read with O_DIRECT; else after dropping the cached pages
+    std::uint64_t badBytes = 0;     // bytes that differ (a whole block where only hashes are known)
+    std::uint64_t firstBad = 0;     // offset of the first of them in the item
+};
+
+// Reads `range` of a synced pass back from the device, bypassing the page cache, and compares it
+// with the data `source` hands out again. ssVerify with the system's error for a read that fails;
+// a mismatch is ok() with result.badBytes > 0.
+StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
+                      const PassCallbacks& callbacks, VerifyResult& result);
+
 
 // The one routine that writes a pass, for the engine's overwrite and the single-file erase alike:
 // blocks of at most `blockSize` bytes from `source` over `range`, partial writes continued, a data

@@ -123,6 +123,9 @@ public:
     std::int32_t FilesInFlight = 1;      // files of a folder erase overwritten at once
     bool IntCheckStorage = true;         // judge, per item, whether the overwrite reaches the data
     bool IntTrimAfterErase = false;      // FITRIM a discard-capable file system after deleting from it
+    // A verified pass is about to be read back (after its sync): hosts show it as its own phase.
+    std::function<void(TShredder& Sender, const std::string& itemName, std::int32_t passNumber,
+                       std::int32_t totalPasses)> OnStartingVerify;
     // What concerns no single item (a trim done or refused), as a line for the user.
     std::function<void(TShredder& Sender, const std::string& notice)> OnNotice;
 

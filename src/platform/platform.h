@@ -125,6 +125,8 @@ public:
     Status SetTimes(std::int64_t secondsSinceEpoch);
     Status Close();
 
+    // Reads up to `length` bytes at `offset`; `got` is 0 at the end of the file. EINTR is retried.
+    Status ReadAt(std::uint64_t offset, void* data, std::size_t length, std::size_t& got) const;
     // Takes ownership of an open descriptor (closing what was held before).
     void Adopt(int fd, bool blockDevice);
 
@@ -284,6 +286,14 @@ Status ClearReadOnlyAt(const Folder& folder, const std::string& name, const Entr
 Status SetModeOf(int fd, std::uint32_t mode);
 // The fundamental block size of the file system holding an open file, 1 when unknown.
 std::uint32_t ClusterSizeOf(int fd);
+
+// A second descriptor on an open file for reading what reached the device: O_DIRECT where the file
+// system allows it (`direct` true; reads must then be aligned to kReadBackAlignment), else a
+// plain one whose cached pages of the file are dropped first, after the data was synced.
+constexpr std::size_t kReadBackAlignment = 4096;
+Status OpenReadBack(const File& file, File& reader, bool& direct);
+// Drops the clean cached pages of an open file, so that the next read comes from the device.
+Status DropCachedPages(const File& file);
 
 // The current folder as an absolute path, for making a relative path absolute once.
 Status CurrentFolder(std::string& path);

@@ -300,6 +300,18 @@ Status File::SetTimes(std::int64_t secondsSinceEpoch) {
     return Status::Ok();
 }
 
+Status File::ReadAt(std::uint64_t offset, void* data, std::size_t length, std::size_t& got) const {
+    got = 0;
+    for (;;) {
+        const ssize_t result = pread(fd_, data, length, static_cast<off_t>(offset));
+        if (result >= 0) {
+            got = static_cast<std::size_t>(result);
+            return Status::Ok();
+        }
+        if (errno != EINTR) return ErrnoStatus();
+    }
+}
+
 void File::Adopt(int fd, bool blockDevice) {
     Close();
     fd_ = fd;
@@ -672,6 +684,28 @@ std::uint32_t ClusterSizeOf(int fd) {
     struct statvfs vfs {};
     if (fstatvfs(fd, &vfs) != 0 || vfs.f_frsize == 0) return 1;
     return static_cast<std::uint32_t>(vfs.f_frsize);
+}
+
+Status OpenReadBack(const File& file, File& reader, bool& direct) {
+    // Through /proc the very file is opened again, whatever its name has become.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
+    int fd = open(self.c_str(), O_RDONLY | O_DIRECT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    direct = fd >= 0;
+    if (fd < 0 && errno == EINVAL) {
+        // tmpfs and some others refuse O_DIRECT.
+        fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+            // Nothing more can be done to reach past the cache; the read still runs.
+        }
+    }
+    if (fd < 0) return ErrnoStatus();
+    reader.Adopt(fd, file.IsBlockDevice());
+    return Status::Ok();
+}
+
+Status DropCachedPages(const File& file) {
+    const int error = posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+    return Status::Error(error);
 }
 
 Status ResolvedPath(const std::string& path, std::string& resolved) {
