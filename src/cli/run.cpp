@@ -1,0 +1,350 @@
+#include "cli/run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <memory>
+
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/signals.h"
+#include "cli/walk.h"
+#include "fsiter/file_iterator.h"
+
+namespace vantor::cli {
+
+namespace {
+
+using platform::EntryKind;
+
+// The engine measures a file's slack by asking the file system of an absolute path; a relative
+// one would leave the slack unwritten. Links in it stay the user's own: nothing is resolved.
+std::string AbsolutePath(const std::string& path) {
+    if (path.front() == platform::kSeparator) return path;
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) return path;
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(cwd.find('\0'));
+    return platform::JoinPath(cwd, path);
+}
+
+// Two spellings of one path: "dir/" and "dir".
+bool SamePath(const std::string& a, const std::string& b) {
+    return platform::StripTrailingSeparator(a) == platform::StripTrailingSeparator(b);
+}
+
+std::uint64_t SizeOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// A block device that the kernel refuses with O_EXCL is mounted or held by someone else.
+bool DeviceBusy(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EBUSY;
+}
+
+struct Tally {
+    std::uint64_t done = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t interrupted = 0;
+    std::uint64_t bytes = 0;
+};
+
+// One erase over all PATHs. Every item's result is printed from its report as it comes; where the
+// engine sent none for a PATH, one is made from the outcome, so that no PATH goes unreported.
+class Eraser {
+public:
+    Eraser(const Options& options, Output& output) : options_(options), output_(output) {
+        shredder_.IntMethod = options.method;
+        shredder_.IntPasses = options.passes.value_or(1);
+        if (options.segment) {
+            shredder_.IntSegmentOffset = options.segment->offset;
+            shredder_.IntSegmentLength = options.segment->length;
+        }
+        shredder_.OnCheckForUserCancel = [](TShredder&, bool& cancelled) {
+            cancelled = cancelled || CancelSignal() != 0;
+        };
+        shredder_.OnItemReport = [this](TShredder&, const TShredReport& report) { Deliver(report); };
+    }
+
+    void ShowProgress() {
+        std::uint64_t files = 0;
+        std::uint64_t bytes = 0;
+        for (const std::string& path : options_.paths) {
+            WalkItem(AbsolutePath(path), [&](const WalkEntry& entry) {
+                if (entry.kind == EntryKind::Directory) return;
+                ++files;
+                bytes += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+            });
+        }
+        progress_ = std::make_unique<ProgressLine>(output_, files, bytes);
+        shredder_.ProgressFactory = [this] { return progress_->MakeView(shredder_.PassTotal()); };
+        shredder_.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t pass,
+                                                       std::int32_t total) {
+            progress_->StartPass(Displayed(item), pass, total);
+        };
+    }
+
+    int Run() {
+        const auto start = std::chrono::steady_clock::now();
+        bool allDone = true;
+        for (const std::string& path : options_.paths) allDone = ErasePath(path) && allDone;
+        if (progress_) progress_->Finish();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        const int signal = CancelSignal();
+        const int status = signal != 0 ? 128 + signal : (allDone && tally_.failed == 0 ? 0 : 1);
+        Summarize(elapsed, status);
+        return status;
+    }
+
+private:
+    std::uint64_t WrittenPerPass(std::uint64_t size) const {
+        if (!options_.segment) return size;
+        if (options_.segment->offset >= size) return 0;
+        return std::min(options_.segment->length, size - options_.segment->offset);
+    }
+
+    // Reports name the path the engine was given; the user reads the one typed.
+    std::string Displayed(const std::string& enginePath) const {
+        if (currentTyped_ != currentEngine_ && enginePath.compare(0, currentEngine_.size(), currentEngine_) == 0)
+            return currentTyped_ + enginePath.substr(currentEngine_.size());
+        return enginePath;
+    }
+
+    void Deliver(TShredReport report) {
+        if (expected_.empty() || SamePath(report.Path, expected_)) reportedExpected_ = true;
+        report.Path = Displayed(report.Path);
+        if (report.Kind == EntryKind::BlockDevice && report.Error == EBUSY)
+            report.Reason = "mounted or in use (" + report.Reason + ")";
+        switch (report.Outcome) {
+            case soDone: ++tally_.done; break;
+            case soInterrupted: ++tally_.interrupted; break;
+            default: ++tally_.failed; break;
+        }
+        tally_.bytes += report.BytesOverwritten;
+        output_.Item(report);
+    }
+
+    // One engine call for `enginePath`; a report is made from its outcome when the engine sent
+    // none for that path.
+    template <typename Call>
+    TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
+        expected_ = enginePath;
+        reportedExpected_ = false;
+        const std::uint64_t size = kind == EntryKind::Regular ? SizeOf(enginePath) : 0;
+        struct stat status {};
+        const int lookError = ::lstat(enginePath.c_str(), &status) == 0 ? 0 : errno;
+        TShredOutcome outcome = soFailed;
+        std::string error;
+        try {
+            outcome = call();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!reportedExpected_) {
+            TShredReport report;
+            report.Path = enginePath;
+            report.Kind = kind;
+            report.Outcome = outcome;
+            report.Size = size;
+            if (outcome == soDone && kind == EntryKind::Regular) {
+                report.PassesTotal = report.PassesCompleted = shredder_.PassTotal();
+                report.BytesOverwritten = WrittenPerPass(size) * static_cast<std::uint64_t>(report.PassesTotal);
+            } else if (outcome != soDone) {
+                report.Step = ssOther;
+                report.Reason = !error.empty() ? error : outcome == soInterrupted ? "interrupted" : "not erased";
+                report.LeftInPlace = platform::KindOf(enginePath) != EntryKind::Missing;
+                if (lookError != 0) {  // nothing there to erase, or nothing we may look at
+                    report.Step = ssOpen;
+                    report.Error = lookError;
+                    report.Reason = SystemErrorText(lookError);
+                }
+                if (kind == EntryKind::BlockDevice && DeviceBusy(enginePath)) {
+                    report.Step = ssOpen;
+                    report.Error = EBUSY;
+                    report.Reason = SystemErrorText(EBUSY);
+                }
+            }
+            Deliver(report);
+        }
+        expected_.clear();
+        return outcome;
+    }
+
+    void Refuse(const std::string& enginePath, EntryKind kind, TShredStep step, const std::string& reason) {
+        TShredReport report;
+        report.Path = enginePath;
+        report.Kind = kind;
+        report.Outcome = step == ssCancelled ? soInterrupted : soFailed;
+        report.Step = step;
+        report.Reason = reason;
+        report.LeftInPlace = kind != EntryKind::Missing;
+        Deliver(report);
+    }
+
+    bool ErasePath(const std::string& typed) {
+        currentTyped_ = typed;
+        currentEngine_ = AbsolutePath(typed);
+        const std::string& path = currentEngine_;
+        const EntryKind kind = platform::KindOf(path);
+        const bool segmentOnly = options_.segment.has_value();
+        if (CancelSignal() != 0) {
+            Refuse(path, kind, ssCancelled, "not started");
+            return false;
+        }
+        if (kind == EntryKind::BlockDevice) {
+            if (!options_.device) {
+                Refuse(path, kind, ssRefusedKind, "a block device is erased only with --device");
+                return false;
+            }
+            // The device node stays: only the data behind it is destroyed.
+            return Engine(path, kind, [&] { return shredder_.OverwriteItem(path, segmentOnly, true, nullptr, true); }) ==
+                   soDone;
+        }
+        if (kind == EntryKind::Directory && segmentOnly) {
+            Refuse(path, kind, ssBadInput, "--segment applies to files only");
+            return false;
+        }
+        if (kind == EntryKind::Directory && options_.keep) return KeepFolder(path);
+        return Engine(path, kind, [&] { return shredder_.ShredItem(path, segmentOnly, true, options_.keep); }) ==
+               soDone;
+    }
+
+    // --keep on a folder: every regular file overwritten in place, every name and folder kept.
+    // A failure does not stop the others: the user asked for every file.
+    bool KeepFolder(const std::string& folder) {
+        TVelFileIterator files;
+        files.RecurseSubDirs = true;
+        files.IncludeHiddenDirs = true;
+        files.SetDirectory(folder);
+        bool allDone = true;
+        for (std::string file = files.NextFile(); !file.empty() && CancelSignal() == 0; file = files.NextFile()) {
+            if (platform::KindOf(file) != EntryKind::Regular) continue;
+            allDone = Engine(file, EntryKind::Regular,
+                             [&] { return shredder_.OverwriteItem(file, false, true, nullptr, true); }) == soDone &&
+                      allDone;
+        }
+        TShredReport report;
+        report.Path = folder;
+        report.Kind = EntryKind::Directory;
+        report.LeftInPlace = true;
+        report.Outcome = CancelSignal() != 0 ? soInterrupted : allDone ? soDone : soFailed;
+        if (report.Outcome != soDone) {
+            report.Step = report.Outcome == soInterrupted ? ssCancelled : ssOther;
+            report.Reason = report.Outcome == soInterrupted ? "interrupted" : "not every file was overwritten";
+        }
+        Deliver(report);
+        return report.Outcome == soDone;
+    }
+
+    void Summarize(double elapsed, int status) {
+        const std::uint64_t items = tally_.done + tally_.failed + tally_.interrupted;
+        if (options_.verbose || progress_) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%llu done, %llu failed, %llu interrupted; %s overwritten in %.1f s",
+                          static_cast<unsigned long long>(tally_.done), static_cast<unsigned long long>(tally_.failed),
+                          static_cast<unsigned long long>(tally_.interrupted), HumanBytes(tally_.bytes).c_str(),
+                          elapsed);
+            output_.Info(line);
+        }
+        if (!output_.JsonWanted()) return;
+        nlohmann::ordered_json summary = {{"type", "summary"},
+                                  {"items", items},
+                                  {"done", tally_.done},
+                                  {"failed", tally_.failed},
+                                  {"interrupted", tally_.interrupted},
+                                  {"bytes_overwritten", tally_.bytes},
+                                  {"elapsed_seconds", elapsed},
+                                  {"exit_status", status}};
+        output_.Json(summary);
+    }
+
+    const Options& options_;
+    Output& output_;
+    TShredder shredder_;
+    std::unique_ptr<ProgressLine> progress_;
+    Tally tally_;
+    std::string currentTyped_;
+    std::string currentEngine_;
+    std::string expected_;
+    bool reportedExpected_ = false;
+};
+
+// What the erase would do with an entry.
+const char* PlannedAction(const WalkEntry& entry, bool named, const Options& options) {
+    switch (entry.kind) {
+        case EntryKind::Regular: return options.keep ? "overwrite" : "overwrite, delete";
+        case EntryKind::Directory: return options.keep ? "keep" : "remove";
+        case EntryKind::Symlink:
+        case EntryKind::Fifo:
+        case EntryKind::Socket: return options.keep ? "keep" : "remove name";
+        case EntryKind::BlockDevice: return named && options.device ? "overwrite" : "refuse";
+        case EntryKind::Missing: return "missing";
+        default: return "refuse";
+    }
+}
+
+}  // namespace
+
+int EraseAll(const Options& options, Output& output, bool showProgress) {
+    Eraser eraser(options, output);
+    if (showProgress) eraser.ShowProgress();
+    return eraser.Run();
+}
+
+int DryRun(const Options& options, Output& output) {
+    TShredder shredder;
+    shredder.IntMethod = options.method;
+    shredder.IntPasses = options.passes.value_or(1);
+    std::uint64_t files = 0, folders = 0, others = 0, bytes = 0, refused = 0;
+    for (const std::string& path : options.paths) {
+        const std::string absolute = AbsolutePath(path);
+        WalkItem(absolute, [&](const WalkEntry& entry) {
+            const std::string shown = path + entry.path.substr(absolute.size());
+            const std::string action = PlannedAction(entry, entry.path == absolute, options);
+            if (action == "refuse" || action == "missing") ++refused;
+            else if (entry.kind == EntryKind::Regular || entry.kind == EntryKind::BlockDevice) ++files, bytes += entry.size;
+            else if (entry.kind == EntryKind::Directory) ++folders;
+            else ++others;
+            char line[64];
+            std::snprintf(line, sizeof line, "%-13s %10s  %-18s ", KindName(entry.kind), HumanBytes(entry.size).c_str(),
+                          action.c_str());
+            output.Info(line + DisplayPath(shown));
+            if (output.JsonWanted()) {
+                nlohmann::ordered_json object = {{"type", "entry"}};
+                AddPathFields(object, shown);
+                object["kind"] = KindName(entry.kind);
+                object["size"] = entry.size;
+                object["action"] = action;
+                output.Json(object);
+            }
+        });
+    }
+    const std::uint64_t toWrite = bytes * static_cast<std::uint64_t>(shredder.PassTotal());
+    output.Info(std::to_string(files) + " files (" + HumanBytes(bytes) + "), " + std::to_string(folders) +
+                " folders, " + std::to_string(others) + " other names, " + std::to_string(refused) +
+                " refused or missing; " + HumanBytes(toWrite) + " to write in " +
+                std::to_string(shredder.PassTotal()) + " pass(es); nothing was changed");
+    if (output.JsonWanted()) {
+        output.Json({{"type", "summary"}, {"dry_run", true}, {"files", files}, {"folders", folders},
+                     {"other_names", others}, {"refused", refused}, {"bytes", bytes}, {"bytes_to_write", toWrite},
+                     {"passes", shredder.PassTotal()}});
+    }
+    return refused == 0 ? 0 : 1;
+}
+
+}  // namespace vantor::cli
