@@ -56,6 +56,19 @@ bool DeviceBusy(const std::string& path) {
     return errno == EBUSY;
 }
 
+// The engine covers the slack after a file's last byte up to the end of its block, which leaves
+// a kept file longer than it was. Cut back to its own length, on the same file only (a name
+// swapped for another entry meanwhile is left alone): the bytes cut are overwrite data.
+void RestoreLength(const std::string& path, const struct stat& before) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+        now.st_size > before.st_size)
+        (void)::ftruncate(fd, before.st_size);
+    ::close(fd);
+}
+
 struct Tally {
     std::uint64_t done = 0;
     std::uint64_t failed = 0;
@@ -145,9 +158,9 @@ private:
     TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
         expected_ = enginePath;
         reportedExpected_ = false;
-        const std::uint64_t size = kind == EntryKind::Regular ? SizeOf(enginePath) : 0;
         struct stat status {};
         const int lookError = ::lstat(enginePath.c_str(), &status) == 0 ? 0 : errno;
+        const std::uint64_t size = kind == EntryKind::Regular ? SizeOf(enginePath) : 0;
         TShredOutcome outcome = soFailed;
         std::string error;
         try {
@@ -155,6 +168,7 @@ private:
         } catch (const std::exception& e) {
             error = e.what();
         }
+        if (options_.keep && kind == EntryKind::Regular && lookError == 0) RestoreLength(enginePath, status);
         if (!reportedExpected_) {
             TShredReport report;
             report.Path = enginePath;
