@@ -190,7 +190,7 @@ private:
                 if (kind == EntryKind::BlockDevice && DeviceBusy(enginePath)) {
                     report.Step = ssOpen;
                     report.Error = EBUSY;
-                    report.Reason = SystemErrorText(EBUSY);
+                    report.Reason = "mounted or in use (" + SystemErrorText(EBUSY) + ")";
                 }
             }
             Deliver(report);
