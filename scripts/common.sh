@@ -3,8 +3,10 @@
 
 VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the build and the tests need. Xvfb is for the screenshot scripts.
+# Debian packages the build and the tests need. Xvfb is for the screenshot scripts; CLI11 and
+# nlohmann-json (header-only) are the command line's option parser and JSON writer.
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
+                 libcli11-dev nlohmann-json3-dev
                  e2fsprogs mount util-linux xvfb xauth)
 
 vantor_install_missing() {
