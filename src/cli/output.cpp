@@ -204,6 +204,12 @@ void Output::Info(const std::string& line) {
     WriteLine(jsonOnStdout_ ? stderr : stdout, line);
 }
 
+void Output::Status(const std::string& line) {
+    if (quiet_) return;
+    std::lock_guard lock(mutex_);
+    WriteLine(stderr, line);
+}
+
 void Output::Json(const nlohmann::ordered_json& object) {
     const std::string line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::lock_guard lock(mutex_);

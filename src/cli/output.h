@@ -51,6 +51,8 @@ public:
     void Failure(const std::string& path, const std::string& step, const std::string& reason);
     // A line the user asked to see with -v, or a dry-run listing line: not with --quiet.
     void Info(const std::string& line);
+    // A line for the person at the terminal, on stderr: not with --quiet.
+    void Status(const std::string& line);
     void Json(const nlohmann::ordered_json& object);
     // Human and JSON output for one finished item.
     void Item(const TShredReport& report);

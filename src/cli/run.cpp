@@ -46,6 +46,14 @@ std::uint64_t SizeOf(const std::string& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// The root of the system, under any spelling ("/", "/..", "//"); a link to it is only a name.
+bool IsSystemRoot(const std::string& path) {
+    struct stat root {};
+    struct stat item {};
+    return ::stat("/", &root) == 0 && ::lstat(path.c_str(), &item) == 0 && root.st_dev == item.st_dev &&
+           root.st_ino == item.st_ino;
+}
+
 // A block device that the kernel refuses with O_EXCL is mounted or held by someone else.
 bool DeviceBusy(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
@@ -220,6 +228,10 @@ private:
             Refuse(path, kind, ssCancelled, "not started");
             return false;
         }
+        if (IsSystemRoot(path)) {
+            Refuse(path, kind, ssRefusedKind, "the root of the system is never erased");
+            return false;
+        }
         if (kind == EntryKind::BlockDevice) {
             if (!options_.device) {
                 Refuse(path, kind, ssRefusedKind, "a block device is erased only with --device");
@@ -273,7 +285,9 @@ private:
                           static_cast<unsigned long long>(tally_.done), static_cast<unsigned long long>(tally_.failed),
                           static_cast<unsigned long long>(tally_.interrupted), HumanBytes(tally_.bytes).c_str(),
                           elapsed);
-            output_.Info(line);
+            // Asked for with -v it is part of the output; otherwise it ends the progress line.
+            if (options_.verbose) output_.Info(line);
+            else output_.Status(line);
         }
         if (!output_.JsonWanted()) return;
         nlohmann::ordered_json summary = {{"type", "summary"},

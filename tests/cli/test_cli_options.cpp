@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--segment", "0:0", "FILE"}, 2, "OFFSET:LENGTH"},
         OptionCase{{"--segment", "99999999999T:1", "FILE"}, 2, "OFFSET:LENGTH"},
         OptionCase{{"--segment", "0:4K", "DIR"}, 1, ": bad input: --segment applies to files only"},
+        // Safe to try: were the root not refused as such, --segment would refuse it as a folder.
+        OptionCase{{"--segment", "0:1", "/"}, 1, "vantor-cli: /: refused: the root of the system is never erased"},
+        OptionCase{{"--segment", "0:1", "/.."}, 1, "vantor-cli: /..: refused: the root of the system is never erased"},
         OptionCase{{"-v", "-q", "FILE"}, 2, "--verbose and --quiet exclude each other"},
         OptionCase{{"--report", "/nonexistent/folder/report.json", "FILE"}, 2, "cannot create the report"},
         OptionCase{{"missing"}, 1, "vantor-cli: missing: open: No such file or directory"},
