@@ -98,7 +98,17 @@ public:
         shredder_.OnCheckForUserCancel = [](TShredder&, bool& cancelled) {
             cancelled = cancelled || CancelSignal() != 0;
         };
-        shredder_.OnItemReport = [this](TShredder&, const TShredReport& report) { Deliver(report); };
+        shredder_.OnItemReport = [this](TShredder&, const TShredReport& report) {
+            reportsSeen_ = true;
+            // A mounted device is the usual reason for a busy one; say so.
+            if (report.Kind == EntryKind::BlockDevice && report.Error == EBUSY) {
+                TShredReport busy = report;
+                busy.Reason = "mounted or in use (" + report.Reason + ")";
+                Deliver(busy);
+            } else {
+                Deliver(report);
+            }
+        };
     }
 
     void ShowProgress() {
@@ -147,10 +157,8 @@ private:
     }
 
     void Deliver(TShredReport report) {
-        if (expected_.empty() || SamePath(report.Path, expected_)) reportedExpected_ = true;
+        if (SamePath(report.Path, expected_)) reportedExpected_ = true;
         report.Path = Displayed(report.Path);
-        if (report.Kind == EntryKind::BlockDevice && report.Error == EBUSY)
-            report.Reason = "mounted or in use (" + report.Reason + ")";
         switch (report.Outcome) {
             case soDone: ++tally_.done; break;
             case soInterrupted: ++tally_.interrupted; break;
@@ -160,15 +168,36 @@ private:
         output_.Item(report);
     }
 
+    // What was there before an engine call, for a report made from its outcome.
+    struct Before {
+        struct stat status {};
+        int lookError = 0;
+        std::uint64_t size = 0;   // a file's length, or the files of a folder together
+        std::uint64_t toWrite = 0;  // over all passes
+    };
+
+    Before LookBefore(const std::string& path, EntryKind kind) {
+        Before before;
+        before.lookError = ::lstat(path.c_str(), &before.status) == 0 ? 0 : errno;
+        const auto add = [&](const WalkEntry& entry) {
+            if (entry.kind != EntryKind::Regular) return;
+            before.size += entry.size;
+            before.toWrite += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+        };
+        if (kind == EntryKind::Regular) add(WalkEntry{path, kind, SizeOf(path)});
+        // Only while the engine sends no reports of its own: a folder's fallback then says what
+        // its files came to.
+        else if (kind == EntryKind::Directory && !reportsSeen_) WalkItem(path, add);
+        return before;
+    }
+
     // One engine call for `enginePath`; a report is made from its outcome when the engine sent
     // none for that path.
     template <typename Call>
     TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
+        const Before before = LookBefore(enginePath, kind);
         expected_ = enginePath;
         reportedExpected_ = false;
-        struct stat status {};
-        const int lookError = ::lstat(enginePath.c_str(), &status) == 0 ? 0 : errno;
-        const std::uint64_t size = kind == EntryKind::Regular ? SizeOf(enginePath) : 0;
         TShredOutcome outcome = soFailed;
         std::string error;
         try {
@@ -176,35 +205,43 @@ private:
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (options_.keep && kind == EntryKind::Regular && lookError == 0) RestoreLength(enginePath, status);
-        if (!reportedExpected_) {
-            TShredReport report;
-            report.Path = enginePath;
-            report.Kind = kind;
-            report.Outcome = outcome;
-            report.Size = size;
-            if (outcome == soDone && kind == EntryKind::Regular) {
-                report.PassesTotal = report.PassesCompleted = shredder_.PassTotal();
-                report.BytesOverwritten = WrittenPerPass(size) * static_cast<std::uint64_t>(report.PassesTotal);
-            } else if (outcome != soDone) {
-                report.Step = ssOther;
-                report.Reason = !error.empty() ? error : outcome == soInterrupted ? "interrupted" : "not erased";
-                report.LeftInPlace = platform::KindOf(enginePath) != EntryKind::Missing;
-                if (lookError != 0) {  // nothing there to erase, or nothing we may look at
-                    report.Step = ssOpen;
-                    report.Error = lookError;
-                    report.Reason = SystemErrorText(lookError);
-                }
-                if (kind == EntryKind::BlockDevice && DeviceBusy(enginePath)) {
-                    report.Step = ssOpen;
-                    report.Error = EBUSY;
-                    report.Reason = "mounted or in use (" + SystemErrorText(EBUSY) + ")";
-                }
-            }
-            Deliver(report);
-        }
         expected_.clear();
+        if (options_.keep && kind == EntryKind::Regular && before.lookError == 0)
+            RestoreLength(enginePath, before.status);
+        if (!reportedExpected_) Deliver(FromOutcome(enginePath, kind, outcome, before, error));
         return outcome;
+    }
+
+    TShredReport FromOutcome(const std::string& path, EntryKind kind, TShredOutcome outcome, const Before& before,
+                             const std::string& error) {
+        TShredReport report;
+        report.Path = path;
+        report.Kind = kind;
+        report.Outcome = outcome;
+        report.Size = before.size;
+        if (outcome == soDone) {
+            report.PassesTotal = report.PassesCompleted = kind == EntryKind::Regular ? shredder_.PassTotal() : 0;
+            report.BytesOverwritten = before.toWrite;
+            return report;
+        }
+        report.Step = ssOther;
+        report.Reason = !error.empty() ? error : outcome == soInterrupted ? "interrupted" : "not erased";
+        report.LeftInPlace = platform::KindOf(path) != EntryKind::Missing;
+        if (outcome != soFailed) return report;
+        // Where the failing step can be told from outside, name it.
+        int stepError = before.lookError;  // nothing there to erase, or nothing we may look at
+        if (stepError == 0 && kind == EntryKind::Regular && report.LeftInPlace) {
+            platform::File file;
+            stepError = platform::OpenExclusive(path, file).error;  // locked, read-only, ...
+        }
+        if (stepError == 0 && kind == EntryKind::BlockDevice && DeviceBusy(path)) stepError = EBUSY;
+        if (stepError != 0) {
+            report.Step = ssOpen;
+            report.Error = stepError;
+            report.Reason = SystemErrorText(stepError);
+            if (kind == EntryKind::BlockDevice && stepError == EBUSY) report.Reason = "mounted or in use (" + report.Reason + ")";
+        }
+        return report;
     }
 
     void Refuse(const std::string& enginePath, EntryKind kind, TShredStep step, const std::string& reason) {
@@ -310,6 +347,7 @@ private:
     std::string currentEngine_;
     std::string expected_;
     bool reportedExpected_ = false;
+    bool reportsSeen_ = false;  // the engine sends reports of its own
 };
 
 // What the erase would do with an entry.
