@@ -1,17 +1,15 @@
-#include "cli/run.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The erase over every PATH: each through the engine, every item printed from its report.
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "cli/disk.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/run.h"
 #include "cli/signals.h"
 #include "cli/walk.h"
 #include "fsiter/file_iterator.h"
@@ -21,61 +19,6 @@ namespace vantor::cli {
 namespace {
 
 using platform::EntryKind;
-
-// The engine measures a file's slack by asking the file system of an absolute path; a relative
-// one would leave the slack unwritten. Links in it stay the user's own: nothing is resolved.
-std::string AbsolutePath(const std::string& path) {
-    if (path.front() == platform::kSeparator) return path;
-    std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        if (errno != ERANGE) return path;
-        cwd.resize(cwd.size() * 2);
-    }
-    cwd.resize(cwd.find('\0'));
-    return platform::JoinPath(cwd, path);
-}
-
-// Two spellings of one path: "dir/" and "dir".
-bool SamePath(const std::string& a, const std::string& b) {
-    return platform::StripTrailingSeparator(a) == platform::StripTrailingSeparator(b);
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    return static_cast<std::uint64_t>(status.st_size);
-}
-
-// The root of the system, under any spelling ("/", "/..", "//"); a link to it is only a name.
-bool IsSystemRoot(const std::string& path) {
-    struct stat root {};
-    struct stat item {};
-    return ::stat("/", &root) == 0 && ::lstat(path.c_str(), &item) == 0 && root.st_dev == item.st_dev &&
-           root.st_ino == item.st_ino;
-}
-
-// A block device that the kernel refuses with O_EXCL is mounted or held by someone else.
-bool DeviceBusy(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
-    }
-    return errno == EBUSY;
-}
-
-// The engine covers the slack after a file's last byte up to the end of its block, which leaves
-// a kept file longer than it was. Cut back to its own length, on the same file only (a name
-// swapped for another entry meanwhile is left alone): the bytes cut are overwrite data.
-void RestoreLength(const std::string& path, const struct stat& before) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
-        now.st_size > before.st_size)
-        (void)::ftruncate(fd, before.st_size);
-    ::close(fd);
-}
 
 struct Tally {
     std::uint64_t done = 0;
@@ -350,67 +293,12 @@ private:
     bool reportsSeen_ = false;  // the engine sends reports of its own
 };
 
-// What the erase would do with an entry.
-const char* PlannedAction(const WalkEntry& entry, bool named, const Options& options) {
-    switch (entry.kind) {
-        case EntryKind::Regular: return options.keep ? "overwrite" : "overwrite, delete";
-        case EntryKind::Directory: return options.keep ? "keep" : "remove";
-        case EntryKind::Symlink:
-        case EntryKind::Fifo:
-        case EntryKind::Socket: return options.keep ? "keep" : "remove name";
-        case EntryKind::BlockDevice: return named && options.device ? "overwrite" : "refuse";
-        case EntryKind::Missing: return "missing";
-        default: return "refuse";
-    }
-}
-
 }  // namespace
 
 int EraseAll(const Options& options, Output& output, bool showProgress) {
     Eraser eraser(options, output);
     if (showProgress) eraser.ShowProgress();
     return eraser.Run();
-}
-
-int DryRun(const Options& options, Output& output) {
-    TShredder shredder;
-    shredder.IntMethod = options.method;
-    shredder.IntPasses = options.passes.value_or(1);
-    std::uint64_t files = 0, folders = 0, others = 0, bytes = 0, refused = 0;
-    for (const std::string& path : options.paths) {
-        const std::string absolute = AbsolutePath(path);
-        WalkItem(absolute, [&](const WalkEntry& entry) {
-            const std::string shown = path + entry.path.substr(absolute.size());
-            const std::string action = PlannedAction(entry, entry.path == absolute, options);
-            if (action == "refuse" || action == "missing") ++refused;
-            else if (entry.kind == EntryKind::Regular || entry.kind == EntryKind::BlockDevice) ++files, bytes += entry.size;
-            else if (entry.kind == EntryKind::Directory) ++folders;
-            else ++others;
-            char line[64];
-            std::snprintf(line, sizeof line, "%-13s %10s  %-18s ", KindName(entry.kind), HumanBytes(entry.size).c_str(),
-                          action.c_str());
-            output.Info(line + DisplayPath(shown));
-            if (output.JsonWanted()) {
-                nlohmann::ordered_json object = {{"type", "entry"}};
-                AddPathFields(object, shown);
-                object["kind"] = KindName(entry.kind);
-                object["size"] = entry.size;
-                object["action"] = action;
-                output.Json(object);
-            }
-        });
-    }
-    const std::uint64_t toWrite = bytes * static_cast<std::uint64_t>(shredder.PassTotal());
-    output.Info(std::to_string(files) + " files (" + HumanBytes(bytes) + "), " + std::to_string(folders) +
-                " folders, " + std::to_string(others) + " other names, " + std::to_string(refused) +
-                " refused or missing; " + HumanBytes(toWrite) + " to write in " +
-                std::to_string(shredder.PassTotal()) + " pass(es); nothing was changed");
-    if (output.JsonWanted()) {
-        output.Json({{"type", "summary"}, {"dry_run", true}, {"files", files}, {"folders", folders},
-                     {"other_names", others}, {"refused", refused}, {"bytes", bytes}, {"bytes_to_write", toWrite},
-                     {"passes", shredder.PassTotal()}});
-    }
-    return refused == 0 ? 0 : 1;
 }
 
 }  // namespace vantor::cli
