@@ -1,20 +1,20 @@
 #!/bin/bash
-# Folder shredding speed: the engine (through its driver) against GNU shred followed by rm, and
+# Folder shredding speed: the engine (through vantor-cli) against GNU shred followed by rm, and
 # against srm, each destroying a fresh copy of the same tree on a loop-mounted ext4 image, in
 # the same run, so that the ratios are fair. Prints files per second for each.
 #
-#   bench/folder_bench.sh [DRIVER]
+#   bench/folder_bench.sh [CLI]
 #
-# DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
+# CLI is vantor-cli (default: build/src/cli/vantor-cli under the source tree).
 # Needs root for the loop device. Environment: FILES (5000), FOLDERS (50), SIZE (4096 bytes),
 # ROUNDS (3: every contender runs once a round, in turns, and its best round is printed, since
 # the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
 # a sync waits for the disk and not for the host's page cache), PROFILE=1 to add a wall-clock
-# system-call summary (strace -c -w -f) of one more driver run.
+# system-call summary (strace -c -w -f) of one more vantor-cli run.
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
+cli=$(realpath "${1:-$root_dir/build/src/cli/vantor-cli}")
 files=${FILES:-5000}
 folders=${FOLDERS:-50}
 size=${SIZE:-4096}
@@ -22,7 +22,7 @@ rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
 . "$root_dir/bench/loop_image.sh"
-require_loop_bench folder_bench "$driver" shred srm mkfs.ext4 losetup
+require_loop_bench folder_bench "$cli" shred srm mkfs.ext4 losetup
 
 # Room for the template, one copy being shredded and the file system's own needs, with 4 KiB
 # blocks so that each file is one block as on a usual disk. Inode tables and journal are
@@ -68,11 +68,11 @@ measure() {
     fi
 }
 
-run_vantor() { "$driver" --silent --passes 1 "$mnt/run"; }
+run_vantor() { "$cli" --passes 1 "$mnt/run"; }
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
-names=("vantor-bench-shred" "find + shred -u -n 1 + rm" "srm -r -l -l")
+names=("vantor-cli" "find + shred -u -n 1 + rm" "srm -r -l -l")
 runners=(run_vantor run_shred run_srm)
 echo "tree: $total files of $size bytes in $folders folders, ext4 on $device (direct I/O $loop_dio)"
 for ((r = 0; r < rounds; r++)); do
@@ -94,7 +94,7 @@ done
 
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy
-    echo "system calls of one driver run, wall-clock time (strace -c -w -f):"
-    strace -c -w -f -o "$work/strace" "$driver" --silent --passes 1 "$mnt/run" >/dev/null
+    echo "system calls of one vantor-cli run, wall-clock time (strace -c -w -f):"
+    strace -c -w -f -o "$work/strace" "$cli" --passes 1 "$mnt/run" >/dev/null
     head -n 25 "$work/strace"
 fi

@@ -1,16 +1,16 @@
 # Sourced by the benchmarks that run on a loop-mounted ext4 image: their prerequisite checks, the
 # image's set-up and teardown, and the tree they work on. The caller runs under set -euo pipefail.
 
-# require_loop_bench NAME DRIVER TOOL...: root, an executable driver and every tool, or the
+# require_loop_bench NAME CLI TOOL...: root, an executable vantor-cli and every tool, or the
 # script ends (77 when it cannot run here without root, 2 when something is missing).
 require_loop_bench() {
-    local name=$1 driver=$2 tool
+    local name=$1 cli=$2 tool
     shift 2
     if [ "$(id -u)" -ne 0 ]; then
         echo "$name: needs root to attach and mount a loop device" >&2
         exit 77
     fi
-    [ -x "$driver" ] || { echo "$name: no driver at $driver (build vantor-bench-shred)" >&2; exit 2; }
+    [ -x "$cli" ] || { echo "$name: no vantor-cli at $cli (build the vantor-cli target)" >&2; exit 2; }
     for tool in "$@"; do
         command -v "$tool" >/dev/null || { echo "$name: $tool is not installed" >&2; exit 2; }
     done

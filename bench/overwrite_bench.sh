@@ -1,14 +1,14 @@
 #!/bin/bash
-# Overwrite speed and memory: the engine (through its driver) overwriting a 1 GiB file on a
+# Overwrite speed and memory: the engine (through vantor-cli) overwriting a 1 GiB file on a
 # loop-mounted ext4 image with one and with three pseudorandom passes, next to dd writing zeros
 # over it with O_DIRECT and GNU shred making one and three passes over it, in the same run.
-# Prints MB/s per pass for each and the peak resident memory of the driver's runs, then the ways
+# Prints MB/s per pass for each and the peak resident memory of vantor-cli's runs, then the ways
 # of putting a pass on the device timed against each other (vantor-bench-write-through, found
-# beside the driver).
+# in the build's bench folder).
 #
-#   bench/overwrite_bench.sh [DRIVER]
+#   bench/overwrite_bench.sh [CLI]
 #
-# DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
+# CLI is vantor-cli (default: build/src/cli/vantor-cli under the source tree).
 # Needs root for the loop device. Environment: SIZE_MB (1024), ROUNDS (3: every tool runs once a
 # round and its best round is printed, since the disk is shared), LOOP_DIO (on: the loop device
 # writes straight to its backing file, so that every figure is the disk's and not the host's page
@@ -18,13 +18,13 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
+cli=$(realpath "${1:-$root_dir/build/src/cli/vantor-cli}")
 size_mb=${SIZE_MB:-1024}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
 . "$root_dir/bench/loop_image.sh"
-require_loop_bench overwrite_bench "$driver" mkfs.ext4 losetup dd shred
+require_loop_bench overwrite_bench "$cli" mkfs.ext4 losetup dd shred
 [ -x /usr/bin/time ] || { echo "overwrite_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 # The file plus a fifth for the file system's own needs.
@@ -52,13 +52,14 @@ record() {
     fi
 }
 
-run_driver() {
+run_cli() {
     local passes=$1 start end kb
     start=$(now)
-    /usr/bin/time -f %M -o "$work/rss" "$driver" --method pseudorandom --passes "$passes" --silent --keep "$file" \
-        > "$work/driver.out"
+    # No terminal on stderr, so no progress line: the figure is the engine's own.
+    /usr/bin/time -f %M -o "$work/rss" "$cli" --method random --passes "$passes" --keep "$file" \
+        > "$work/cli.out" 2> "$work/cli.err" \
+        || { echo "overwrite_bench: vantor-cli failed:" >&2; cat "$work/cli.err" >&2; exit 1; }
     end=$(now)
-    grep -qx "done $file" "$work/driver.out" || { echo "overwrite_bench: driver failed:" >&2; cat "$work/driver.out" >&2; exit 1; }
     kb=$(tail -n 1 "$work/rss")
     [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
     record "vantor --passes $passes" "$passes" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
@@ -75,8 +76,8 @@ run_other() {
 
 echo "overwrite_bench: $(( bytes / 1048576 )) MiB file on ext4 over $device (direct I/O $loop_dio), best of $rounds rounds"
 for ((r = 1; r <= rounds; r++)); do
-    run_driver 1
-    run_driver 3
+    run_cli 1
+    run_cli 3
     run_other "dd zeros oflag=direct" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc
     # dd's pass ends in the device's write cache; the same pass flushed out as every Vantor pass is:
     run_other "dd + fdatasync" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc,fdatasync
@@ -89,7 +90,7 @@ printf '\n%-24s %6s %9s %14s\n' "run" "passes" "seconds" "MB/s per pass"
 for name in "${order[@]}"; do
     printf '%-24s %6s %9.2f %14s\n' "$name" "${passes_of[$name]}" "${best_seconds[$name]}" "$(per_pass "$name")"
 done
-printf '\npeak resident memory of the driver: %d KiB (%.1f MiB; target under 32 MiB)\n' "$peak_kb" \
+printf '\npeak resident memory of vantor-cli: %d KiB (%.1f MiB; target under 32 MiB)\n' "$peak_kb" \
     "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')"
 
 dd_rate=$(per_pass "dd zeros oflag=direct")
@@ -102,7 +103,7 @@ for passes in 1 3; do
             p, v / d, v / ds, v / s, p }'
 done
 
-write_through=$(dirname "$driver")/vantor-bench-write-through
+write_through=$(dirname "$cli")/../../bench/vantor-bench-write-through
 if [ -x "$write_through" ]; then
     echo
     echo "ways of putting one pass on the device, best of $rounds rounds:"

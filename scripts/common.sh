@@ -3,10 +3,13 @@
 
 VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the build and the tests need. Xvfb is for the screenshot scripts; librsvg2-bin
-# renders the icons; the rest builds the Debian package and checks it (scripts/package-check),
-# python3-nautilus included, so that the package's Nautilus extension is loaded once.
+# Debian packages the build and the tests need. Xvfb is for the screenshot scripts; CLI11 and
+# nlohmann-json (header-only) are the command line's option parser and JSON writer; btrfs-progs
+# and xfsprogs make the test images of the storage checks; librsvg2-bin renders the icons; the
+# rest builds the Debian package and checks it (scripts/package-check), python3-nautilus
+# included, so that the package's Nautilus extension is loaded once.
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
+                 libcli11-dev nlohmann-json3-dev
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus)
 

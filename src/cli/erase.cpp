@@ -1,0 +1,304 @@
+// The erase over every PATH: each through the engine, every item printed from its report.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "cli/disk.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/run.h"
+#include "cli/signals.h"
+#include "cli/walk.h"
+#include "fsiter/file_iterator.h"
+
+namespace vantor::cli {
+
+namespace {
+
+using platform::EntryKind;
+
+struct Tally {
+    std::uint64_t done = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t interrupted = 0;
+    std::uint64_t bytes = 0;
+};
+
+// One erase over all PATHs. Every item's result is printed from its report as it comes; where the
+// engine sent none for a PATH, one is made from the outcome, so that no PATH goes unreported.
+class Eraser {
+public:
+    Eraser(const Options& options, Output& output) : options_(options), output_(output) {
+        shredder_.IntMethod = options.method;
+        shredder_.IntPasses = options.passes.value_or(1);
+        if (options.segment) {
+            shredder_.IntSegmentOffset = options.segment->offset;
+            shredder_.IntSegmentLength = options.segment->length;
+        }
+        shredder_.OnCheckForUserCancel = [](TShredder&, bool& cancelled) {
+            cancelled = cancelled || CancelSignal() != 0;
+        };
+        shredder_.OnItemReport = [this](TShredder&, const TShredReport& report) {
+            reportsSeen_ = true;
+            // A mounted device is the usual reason for a busy one; say so.
+            if (report.Kind == EntryKind::BlockDevice && report.Error == EBUSY) {
+                TShredReport busy = report;
+                busy.Reason = "mounted or in use (" + report.Reason + ")";
+                Deliver(busy);
+            } else {
+                Deliver(report);
+            }
+        };
+    }
+
+    void ShowProgress() {
+        std::uint64_t files = 0;
+        std::uint64_t bytes = 0;
+        for (const std::string& path : options_.paths) {
+            WalkItem(AbsolutePath(path), [&](const WalkEntry& entry) {
+                if (entry.kind == EntryKind::Directory) return;
+                ++files;
+                bytes += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+            });
+        }
+        progress_ = std::make_unique<ProgressLine>(output_, files, bytes);
+        shredder_.ProgressFactory = [this] { return progress_->MakeView(shredder_.PassTotal()); };
+        shredder_.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t pass,
+                                                       std::int32_t total) {
+            progress_->StartPass(Displayed(item), pass, total);
+        };
+    }
+
+    int Run() {
+        const auto start = std::chrono::steady_clock::now();
+        bool allDone = true;
+        for (const std::string& path : options_.paths) allDone = ErasePath(path) && allDone;
+        if (progress_) progress_->Finish();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        const int signal = CancelSignal();
+        const int status = signal != 0 ? 128 + signal : (allDone && tally_.failed == 0 ? 0 : 1);
+        Summarize(elapsed, status);
+        return status;
+    }
+
+private:
+    std::uint64_t WrittenPerPass(std::uint64_t size) const {
+        if (!options_.segment) return size;
+        if (options_.segment->offset >= size) return 0;
+        return std::min(options_.segment->length, size - options_.segment->offset);
+    }
+
+    // Reports name the path the engine was given; the user reads the one typed.
+    std::string Displayed(const std::string& enginePath) const {
+        if (currentTyped_ != currentEngine_ && enginePath.compare(0, currentEngine_.size(), currentEngine_) == 0)
+            return currentTyped_ + enginePath.substr(currentEngine_.size());
+        return enginePath;
+    }
+
+    void Deliver(TShredReport report) {
+        if (SamePath(report.Path, expected_)) reportedExpected_ = true;
+        report.Path = Displayed(report.Path);
+        switch (report.Outcome) {
+            case soDone: ++tally_.done; break;
+            case soInterrupted: ++tally_.interrupted; break;
+            default: ++tally_.failed; break;
+        }
+        tally_.bytes += report.BytesOverwritten;
+        output_.Item(report);
+    }
+
+    // What was there before an engine call, for a report made from its outcome.
+    struct Before {
+        struct stat status {};
+        int lookError = 0;
+        std::uint64_t size = 0;   // a file's length, or the files of a folder together
+        std::uint64_t toWrite = 0;  // over all passes
+    };
+
+    Before LookBefore(const std::string& path, EntryKind kind) {
+        Before before;
+        before.lookError = ::lstat(path.c_str(), &before.status) == 0 ? 0 : errno;
+        const auto add = [&](const WalkEntry& entry) {
+            if (entry.kind != EntryKind::Regular) return;
+            before.size += entry.size;
+            before.toWrite += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+        };
+        if (kind == EntryKind::Regular) add(WalkEntry{path, kind, SizeOf(path)});
+        // Only while the engine sends no reports of its own: a folder's fallback then says what
+        // its files came to.
+        else if (kind == EntryKind::Directory && !reportsSeen_) WalkItem(path, add);
+        return before;
+    }
+
+    // One engine call for `enginePath`; a report is made from its outcome when the engine sent
+    // none for that path.
+    template <typename Call>
+    TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
+        const Before before = LookBefore(enginePath, kind);
+        expected_ = enginePath;
+        reportedExpected_ = false;
+        TShredOutcome outcome = soFailed;
+        std::string error;
+        try {
+            outcome = call();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        expected_.clear();
+        if (options_.keep && kind == EntryKind::Regular && before.lookError == 0)
+            RestoreLength(enginePath, before.status);
+        if (!reportedExpected_) Deliver(FromOutcome(enginePath, kind, outcome, before, error));
+        return outcome;
+    }
+
+    TShredReport FromOutcome(const std::string& path, EntryKind kind, TShredOutcome outcome, const Before& before,
+                             const std::string& error) {
+        TShredReport report;
+        report.Path = path;
+        report.Kind = kind;
+        report.Outcome = outcome;
+        report.Size = before.size;
+        if (outcome == soDone) {
+            report.PassesTotal = report.PassesCompleted = kind == EntryKind::Regular ? shredder_.PassTotal() : 0;
+            report.BytesOverwritten = before.toWrite;
+            return report;
+        }
+        report.Step = ssOther;
+        report.Reason = !error.empty() ? error : outcome == soInterrupted ? "interrupted" : "not erased";
+        report.LeftInPlace = platform::KindOf(path) != EntryKind::Missing;
+        if (outcome != soFailed) return report;
+        // Where the failing step can be told from outside, name it.
+        int stepError = before.lookError;  // nothing there to erase, or nothing we may look at
+        if (stepError == 0 && kind == EntryKind::Regular && report.LeftInPlace) {
+            platform::File file;
+            stepError = platform::OpenExclusive(path, file).error;  // locked, read-only, ...
+        }
+        if (stepError == 0 && kind == EntryKind::BlockDevice && DeviceBusy(path)) stepError = EBUSY;
+        if (stepError != 0) {
+            report.Step = ssOpen;
+            report.Error = stepError;
+            report.Reason = SystemErrorText(stepError);
+            if (kind == EntryKind::BlockDevice && stepError == EBUSY) report.Reason = "mounted or in use (" + report.Reason + ")";
+        }
+        return report;
+    }
+
+    void Refuse(const std::string& enginePath, EntryKind kind, TShredStep step, const std::string& reason) {
+        TShredReport report;
+        report.Path = enginePath;
+        report.Kind = kind;
+        report.Outcome = step == ssCancelled ? soInterrupted : soFailed;
+        report.Step = step;
+        report.Reason = reason;
+        report.LeftInPlace = kind != EntryKind::Missing;
+        Deliver(report);
+    }
+
+    bool ErasePath(const std::string& typed) {
+        currentTyped_ = typed;
+        currentEngine_ = AbsolutePath(typed);
+        const std::string& path = currentEngine_;
+        const EntryKind kind = platform::KindOf(path);
+        const bool segmentOnly = options_.segment.has_value();
+        if (CancelSignal() != 0) {
+            Refuse(path, kind, ssCancelled, "not started");
+            return false;
+        }
+        if (IsSystemRoot(path)) {
+            Refuse(path, kind, ssRefusedKind, "the root of the system is never erased");
+            return false;
+        }
+        if (kind == EntryKind::BlockDevice) {
+            if (!options_.device) {
+                Refuse(path, kind, ssRefusedKind, "a block device is erased only with --device");
+                return false;
+            }
+            // The device node stays: only the data behind it is destroyed.
+            return Engine(path, kind, [&] { return shredder_.OverwriteItem(path, segmentOnly, true, nullptr, true); }) ==
+                   soDone;
+        }
+        if (kind == EntryKind::Directory && segmentOnly) {
+            Refuse(path, kind, ssBadInput, "--segment applies to files only");
+            return false;
+        }
+        if (kind == EntryKind::Directory && options_.keep) return KeepFolder(path);
+        return Engine(path, kind, [&] { return shredder_.ShredItem(path, segmentOnly, true, options_.keep); }) ==
+               soDone;
+    }
+
+    // --keep on a folder: every regular file overwritten in place, every name and folder kept.
+    // A failure does not stop the others: the user asked for every file.
+    bool KeepFolder(const std::string& folder) {
+        TVelFileIterator files;
+        files.RecurseSubDirs = true;
+        files.IncludeHiddenDirs = true;
+        files.SetDirectory(folder);
+        bool allDone = true;
+        for (std::string file = files.NextFile(); !file.empty() && CancelSignal() == 0; file = files.NextFile()) {
+            if (platform::KindOf(file) != EntryKind::Regular) continue;
+            allDone = Engine(file, EntryKind::Regular,
+                             [&] { return shredder_.OverwriteItem(file, false, true, nullptr, true); }) == soDone &&
+                      allDone;
+        }
+        TShredReport report;
+        report.Path = folder;
+        report.Kind = EntryKind::Directory;
+        report.LeftInPlace = true;
+        report.Outcome = CancelSignal() != 0 ? soInterrupted : allDone ? soDone : soFailed;
+        if (report.Outcome != soDone) {
+            report.Step = report.Outcome == soInterrupted ? ssCancelled : ssOther;
+            report.Reason = report.Outcome == soInterrupted ? "interrupted" : "not every file was overwritten";
+        }
+        Deliver(report);
+        return report.Outcome == soDone;
+    }
+
+    void Summarize(double elapsed, int status) {
+        const std::uint64_t items = tally_.done + tally_.failed + tally_.interrupted;
+        if (options_.verbose || progress_) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%llu done, %llu failed, %llu interrupted; %s overwritten in %.1f s",
+                          static_cast<unsigned long long>(tally_.done), static_cast<unsigned long long>(tally_.failed),
+                          static_cast<unsigned long long>(tally_.interrupted), HumanBytes(tally_.bytes).c_str(),
+                          elapsed);
+            // Asked for with -v it is part of the output; otherwise it ends the progress line.
+            if (options_.verbose) output_.Info(line);
+            else output_.Status(line);
+        }
+        if (!output_.JsonWanted()) return;
+        nlohmann::ordered_json summary = {{"type", "summary"},
+                                  {"items", items},
+                                  {"done", tally_.done},
+                                  {"failed", tally_.failed},
+                                  {"interrupted", tally_.interrupted},
+                                  {"bytes_overwritten", tally_.bytes},
+                                  {"elapsed_seconds", elapsed},
+                                  {"exit_status", status}};
+        output_.Json(summary);
+    }
+
+    const Options& options_;
+    Output& output_;
+    TShredder shredder_;
+    std::unique_ptr<ProgressLine> progress_;
+    Tally tally_;
+    std::string currentTyped_;
+    std::string currentEngine_;
+    std::string expected_;
+    bool reportedExpected_ = false;
+    bool reportsSeen_ = false;  // the engine sends reports of its own
+};
+
+}  // namespace
+
+int EraseAll(const Options& options, Output& output, bool showProgress) {
+    Eraser eraser(options, output);
+    if (showProgress) eraser.ShowProgress();
+    return eraser.Run();
+}
+
+}  // namespace vantor::cli

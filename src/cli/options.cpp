@@ -1,0 +1,129 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <iostream>
+#include <map>
+
+namespace vantor::cli {
+
+namespace {
+
+constexpr const char* kProgram = "vantor-cli";
+
+// The names people type; the order of the help text.
+const std::map<std::string, TShredMethod>& MethodNames() {
+    static const std::map<std::string, TShredMethod> names = {
+        {"zeros", smZeros},     {"ones", smOnes},          {"random", smPseudorandom}, {"rcmp", smRCMP},
+        {"dod-e", smUSDOD_E}, {"dod-ece", smUSDOD_ECE}, {"gutmann", smGutmann},
+    };
+    return names;
+}
+
+bool HasFreePassCount(TShredMethod method) {
+    return ShredMethodPasses[static_cast<std::size_t>(method)] < 0;
+}
+
+std::optional<Segment> ParseSegment(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const auto offset = ParseSize(text.substr(0, colon));
+    const auto length = ParseSize(text.substr(colon + 1));
+    if (!offset || !length || *length == 0) return std::nullopt;
+    return Segment{*offset, *length};
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
+    return kExitUsage;
+}
+
+// Checks that need more than one option at a time, or that CLI11 cannot express.
+std::optional<int> CheckCombination(const Options& options) {
+    for (const std::string& path : options.paths) {
+        if (path.empty()) return UsageError("an empty PATH names nothing");
+    }
+    if (options.verbose && options.quiet) return UsageError("--verbose and --quiet exclude each other");
+    if (options.passes && !HasFreePassCount(options.method))
+        return UsageError("--passes applies to zeros, ones and random only; this method has a fixed number of passes");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || rest == text.data()) return std::nullopt;
+    unsigned shift = 0;
+    if (rest != end) {
+        if (rest + 1 != end) return std::nullopt;
+        switch (*rest) {
+            case 'K': case 'k': shift = 10; break;
+            case 'M': case 'm': shift = 20; break;
+            case 'G': case 'g': shift = 30; break;
+            case 'T': case 't': shift = 40; break;
+            default: return std::nullopt;
+        }
+    }
+    if (shift != 0 && value > (UINT64_MAX >> shift)) return std::nullopt;
+    return value << shift;
+}
+
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+    CLI::App app{"Overwrites files, folder trees or block devices in place so that their contents cannot be "
+                 "read back, then scrubs their names and times and deletes them.",
+                 kProgram};
+    app.set_version_flag("-V,--version", std::string(kProgram) + " " + VANTOR_VERSION);
+    app.get_formatter()->column_width(26);
+
+    std::string method = "random";
+    app.add_option("-m,--method", method, "zeros, ones, random, rcmp, dod-e, dod-ece or gutmann (default: random)")
+        ->check(CLI::IsMember(MethodNames()))
+        ->option_text("METHOD");
+    std::int32_t passes = 0;
+    auto* passesOption = app.add_option("-n,--passes", passes, "passes of zeros, ones or random data, 1 to 1000 (default: 1)")
+                             ->check(CLI::Range(1, 1000))
+                             ->option_text("N");
+    app.add_flag("-k,--keep", options.keep, "overwrite in place and delete nothing; a folder keeps every name");
+    std::string segment;
+    auto* segmentOption =
+        app.add_option("--segment", segment, "overwrite only LENGTH bytes from OFFSET of each file (K, M, G, T suffixes)")
+            ->check([](const std::string& text) {
+                return ParseSegment(text) ? std::string() : std::string("expected OFFSET:LENGTH, LENGTH above 0");
+            })
+            ->option_text("OFFSET:LENGTH");
+    app.add_flag("--device", options.device, "allow a PATH that is a block device: it is overwritten whole");
+    app.add_flag("-v,--verbose", options.verbose, "print one line per item as it finishes, and a summary");
+    app.add_flag("-q,--quiet", options.quiet, "print only errors");
+    app.add_flag("--dry-run", options.dryRun, "list what would be done, with kinds and sizes, and change nothing");
+    app.add_flag("--json", options.json, "write one JSON object per item on stdout, then a summary object");
+    app.add_option("--report", options.reportFile, "write the same JSON lines to FILE")->option_text("FILE");
+    app.add_option("PATH", options.paths, "files, folders or (with --device) block devices")
+        ->required()
+        ->option_text(" ");
+    app.footer(
+        "A PATH that begins with '-' follows '--'.\n"
+        "Exit status: 0 when every item was erased, 1 when any was not, 2 for a usage error,\n"
+        "130 when interrupted by Ctrl-C, 143 by SIGTERM. See vantor-cli(1).");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+
+    options.method = MethodNames().at(method);
+    if (*passesOption) options.passes = passes;
+    if (*segmentOption) options.segment = ParseSegment(segment);
+    return CheckCombination(options);
+}
+
+}  // namespace vantor::cli

@@ -1,0 +1,44 @@
+#pragma once
+// The command line of vantor-cli: what the user asked for, read and checked in one place, so that
+// everything after parsing works on values that are known to be good.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/shredder.h"
+
+namespace vantor::cli {
+
+struct Segment {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+struct Options {
+    TShredMethod method = smPseudorandom;
+    std::optional<std::int32_t> passes;  // only for the methods whose pass count is free
+    bool keep = false;
+    std::optional<Segment> segment;
+    bool device = false;
+    bool verbose = false;
+    bool quiet = false;
+    bool dryRun = false;
+    bool json = false;
+    std::string reportFile;
+    std::vector<std::string> paths;
+};
+
+// The status the program ends with when the options cannot be used.
+constexpr int kExitUsage = 2;
+
+// Reads argv into `options`. Returns the exit status when the program must end now (0 after
+// --help or --version, kExitUsage with a message on stderr for a bad command line), or nothing
+// when the work can start.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options);
+
+// "4096", "64K", "1.5M" is refused: whole numbers with an optional K, M, G or T (powers of 1024).
+std::optional<std::uint64_t> ParseSize(const std::string& text);
+
+}  // namespace vantor::cli

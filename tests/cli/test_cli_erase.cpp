@@ -1,0 +1,278 @@
+// vantor-cli at work: what it prints and reports for each item, and what it leaves on disk.
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "cli_runner.h"
+
+namespace vantor::testing {
+namespace {
+
+using nlohmann::json;
+
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+std::string DecodeBase64(const std::string& text) {
+    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        group = (group << 6) | static_cast<std::uint32_t>(kAlphabet.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A file held locked by this process, as another program would hold it.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~LockedFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(CliFailure, LockedFileNamedIsReportedAndStays) {
+    TempDir dir;
+    const Bytes contents = Repeated("LOCKED-CONTENTS", 5000);
+    WriteFileBytes(dir / "locked", contents);
+    LockedFile lock(dir / "locked");
+
+    const CliResult result = RunCli({"--json", "--report", dir / "report.json", dir / "locked"}, dir.Path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("vantor-cli: " + dir / "locked" + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+
+    const std::vector<json> objects = JsonLines(result.out);
+    const json item = ItemFor(objects, dir / "locked");
+    ASSERT_TRUE(item.is_object()) << result.out;
+    EXPECT_EQ(item["outcome"], "failed");
+    EXPECT_EQ(item["kind"], "file");
+    EXPECT_EQ(item["left_in_place"], true);
+    EXPECT_EQ(objects.back()["type"], "summary");
+    EXPECT_EQ(objects.back()["failed"], 1);
+    EXPECT_EQ(objects.back()["exit_status"], 1);
+    EXPECT_EQ(ReadFileBytes(dir / "report.json"), AsBytes(result.out));
+    EXPECT_EQ(ReadFileBytes(dir / "locked"), contents);
+}
+
+// One locked file inside a folder: the line on stderr names that file and the step where it
+// stopped; the other files are not hidden behind the folder's verdict.
+TEST(CliFailure, LockedFileInsideFolderIsNamed) {
+    TempDir dir;
+    MakeDirs(dir / "tree/sub");
+    WriteFilled(dir / "tree/a", 4096, 'a');
+    WriteFilled(dir / "tree/sub/locked", 4096, 'l');
+    WriteFilled(dir / "tree/sub/z", 4096, 'z');
+    LockedFile lock(dir / "tree/sub/locked");
+
+    const CliResult result = RunCli({"--json", "tree"}, dir.Path());
+    EXPECT_EQ(result.status, 1);
+    const std::vector<json> objects = JsonLines(result.out);
+    const json locked = ItemFor(objects, "tree/sub/locked");
+    if (locked.is_null() && MadeFromOutcome(ItemFor(objects, "tree")))
+        GTEST_SKIP() << "needs the engine's item reports";
+    ASSERT_TRUE(locked.is_object()) << result.out;
+    EXPECT_EQ(locked["outcome"], "failed");
+    EXPECT_EQ(locked["step"], "open");
+    EXPECT_NE(locked["error"], 0);
+    EXPECT_NE(result.err.find("vantor-cli: tree/sub/locked: open: "), std::string::npos) << result.err;
+    EXPECT_GE(objects.back()["failed"].get<int>(), 1);
+    EXPECT_TRUE(PathExists(dir / "tree/sub/locked"));
+}
+
+// Names that are not UTF-8, or that hold a line break, are escaped for people and carried exactly
+// in JSON.
+TEST(CliNames, OddNamesAreEscapedAndRecoverable) {
+    struct NameCase {
+        std::string name;
+        std::string shown;  // in the human line
+        bool hasBytesField;
+    };
+    const NameCase cases[] = {
+        {"bad\xff\xfe.bin", "bad\\xff\\xfe.bin", true},
+        {"line\nbreak", "line\\x0abreak", false},
+        {"caf\xc3\xa9", "caf\xc3\xa9", false},
+        {"over\xc0\xaflong", "over\\xc0\\xaflong", true},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempDir dir;
+        WriteFilled(dir / c.name, 3000, 'n');
+        const CliResult result = RunCli({"-v", "--json", c.name}, dir.Path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_FALSE(PathExists(dir / c.name));
+        EXPECT_NE(result.err.find("done file " + c.shown), std::string::npos) << result.err;
+        const std::vector<json> objects = JsonLines(result.out);
+        ASSERT_EQ(objects.size(), 2u) << result.out;
+        const json& item = objects[0];
+        EXPECT_EQ(item.contains("path_bytes"), c.hasBytesField);
+        const std::string exact =
+            c.hasBytesField ? DecodeBase64(item["path_bytes"].get<std::string>()) : item["path"].get<std::string>();
+        EXPECT_EQ(exact, c.name);
+        if (c.hasBytesField) {
+            EXPECT_NE(item["path"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
+        }
+    }
+}
+
+// Everything lstat and a read can tell about a tree.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        std::ostringstream facts;
+        facts << st.st_mode << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec << ' '
+              << st.st_ino << ' ' << st.st_nlink;
+        if (S_ISREG(st.st_mode)) {
+            const Bytes bytes = ReadFileBytes(entry.path());
+            facts << ' ' << std::string(bytes.begin(), bytes.end());
+        }
+        entries[entry.path()] = facts.str();
+    }
+    return entries;
+}
+
+TEST(CliDryRun, ListsEverythingAndChangesNothing) {
+    TempDir dir;
+    MakeDirs(dir / "tree/.hidden/deep");
+    WriteFilled(dir / "tree/a", 5000, 'a');
+    WriteFilled(dir / "tree/.hidden/deep/b", 7, 'b');
+    WriteFilled(dir / "tree/read-only", 10, 'r');
+    ::chmod((dir / "tree/read-only").c_str(), 0444);
+    WriteFilled(dir / "tree/odd\xff", 1, 'o');
+    ::symlink("a", (dir / "tree/link").c_str());
+    ::mkfifo((dir / "tree/fifo").c_str(), 0600);
+    const auto before = Snapshot(dir / "tree");
+
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, {"--json"}, {"--keep", "-m", "gutmann"}}) {
+        std::vector<std::string> args = {"--dry-run", "tree"};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        const CliResult result = RunCli(args, dir.Path());
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(Snapshot(dir / "tree"), before);
+        const bool jsonOut = std::find(extra.begin(), extra.end(), "--json") != extra.end();
+        const std::string human = jsonOut ? result.err : result.out;
+        EXPECT_NE(human.find("tree/.hidden/deep/b"), std::string::npos) << human;
+        EXPECT_NE(human.find("tree/odd\\xff"), std::string::npos) << human;
+        EXPECT_NE(human.find("4 files (4.9 KiB), 3 folders, 2 other names"), std::string::npos) << human;
+    }
+}
+
+// A FIFO with no reader would block an open for writing forever: it is removed as a name.
+TEST(CliKinds, FifoIsNeverOpened) {
+    TempDir dir;
+    MakeDirs(dir / "tree");
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    ::mkfifo((dir / "tree/fifo").c_str(), 0600);
+    CliProcess process({"fifo", "tree"}, dir.Path());
+    const CliResult result = process.Wait(std::chrono::seconds(20));
+    ASSERT_FALSE(result.timedOut) << "hung on a FIFO";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(PathExists(dir / "fifo"));
+    EXPECT_FALSE(PathExists(dir / "tree"));
+}
+
+// --keep: every file in place with its length, none of its old bytes; every name kept.
+TEST(CliKeep, EveryFileStaysWithNoneOfItsBytes) {
+    TempDir dir;
+    const std::map<std::string, std::size_t> files = {
+        {"tree/empty", 0},          {"tree/one", 1},     {"tree/block", 4096},
+        {"tree/sub/odd", 4097},     {"tree/sub/big", (1 << 20) + 3},
+        {"tree/.hidden/inner", 777}, {"single", 9000},
+    };
+    MakeDirs(dir / "tree/sub");
+    MakeDirs(dir / "tree/.hidden");
+    for (const auto& [name, size] : files) WriteFileBytes(dir / name, Repeated("KEEP-MARKER-" + name, size));
+    ::symlink("one", (dir / "tree/link").c_str());
+
+    const CliResult result = RunCli({"--keep", "--json", "tree", "single"}, dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const auto& [name, size] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(PathExists(dir / name));
+        const Bytes now = ReadFileBytes(dir / name);
+        EXPECT_EQ(now.size(), size);
+        if (size >= 12) {
+            EXPECT_FALSE(Contains(now, AsBytes("KEEP-MARKER-" + name)));
+        } else if (size > 0) {
+            EXPECT_NE(now, Repeated("KEEP-MARKER-" + name, size));
+        }
+    }
+    EXPECT_TRUE(PathExists(dir / "tree/link"));
+    EXPECT_EQ(JsonLines(result.out).back()["done"], static_cast<int>(files.size()) + 1);  // and the folder
+}
+
+TEST(CliSegment, OnlyTheRangeIsOverwritten) {
+    TempDir dir;
+    const Bytes contents = Repeated("SEGMENT-", 12288);
+    WriteFileBytes(dir / "file", contents);
+    const CliResult result = RunCli({"--keep", "-m", "zeros", "--segment", "4K:4K", "file"}, dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Bytes now = ReadFileBytes(dir / "file");
+    ASSERT_EQ(now.size(), contents.size());
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + 4096, contents.begin()));
+    EXPECT_TRUE(std::all_of(now.begin() + 4096, now.begin() + 8192, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(now.begin() + 8192, now.end(), contents.begin() + 8192));
+}
+
+// Ctrl-C or SIGTERM during a pass over a large file: out within a second, the file interrupted.
+TEST(CliCancel, SignalEndsThePassWithinASecond) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        // Sparse, so made at once; the passes of ones then write every byte of it.
+        const std::string file = dir / "large";
+        WriteFileText(file, "");
+        ASSERT_EQ(::truncate(file.c_str(), 512LL << 20), 0);
+        CliProcess process({"--json", "-m", "ones", "-n", "5", "large"}, dir.Path());
+
+        // Wait until the first pass is under way.
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        unsigned char first = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((::pread(fd, &first, 1, 0) != 1 || first != 0xFF) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(fd);
+        ASSERT_EQ(first, 0xFF) << "the overwrite never started";
+
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(process.Pid(), signal);
+        const CliResult result = process.Wait(std::chrono::seconds(10));
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_EQ(result.status, status) << result.err;
+        const std::vector<json> objects = JsonLines(result.out);
+        const json item = ItemFor(objects, "large");
+        ASSERT_TRUE(item.is_object()) << result.out;
+        EXPECT_EQ(item["outcome"], "interrupted");
+        EXPECT_EQ(objects.back()["interrupted"], 1);
+        EXPECT_EQ(objects.back()["exit_status"], status);
+        EXPECT_NE(result.err.find("vantor-cli: large: "), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace vantor::testing

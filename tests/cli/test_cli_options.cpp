@@ -1,0 +1,86 @@
+// The options of vantor-cli, good and bad, with the exit status and the message each gives.
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace vantor::testing {
+namespace {
+
+struct OptionCase {
+    std::vector<std::string> args;  // "FILE" and "DIR" stand for a fresh file and folder
+    int status;
+    std::string message;  // found on stderr (on stdout for --help and --version)
+};
+
+class CliOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CliOptionsTest, ExitStatusAndMessage) {
+    TempDir dir;
+    WriteFilled(dir / "file", 8192, 'x');
+    MakeDirs(dir / "dir");
+    WriteFilled(dir / "dir/inner", 100, 'y');
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "FILE") arg = "file";  // relative: the program runs in the folder
+        if (arg == "DIR") arg = dir / "dir";
+    }
+    const CliResult result = RunCli(args, dir.Path());
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, GetParam().status) << result.err;
+    EXPECT_NE((result.err + result.out).find(GetParam().message), std::string::npos)
+        << "stderr: " << result.err << "\nstdout: " << result.out;
+    // A usage error touches nothing.
+    if (result.status == 2) {
+        EXPECT_TRUE(PathExists(dir / "file"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliOptionsTest,
+    ::testing::Values(
+        OptionCase{{"--help"}, 0, "Usage: vantor-cli [OPTIONS] PATH..."},
+        OptionCase{{"--version"}, 0, "vantor-cli 0.1.0"},
+        OptionCase{{}, 2, "PATH is required"},
+        OptionCase{{""}, 2, "an empty PATH names nothing"},
+        OptionCase{{"FILE", ""}, 2, "an empty PATH names nothing"},
+        OptionCase{{"--bogus", "FILE"}, 2, "--bogus\nTry 'vantor-cli --help' for more information."},
+        OptionCase{{"-m", "zeros", "FILE"}, 0, ""},
+        OptionCase{{"--method", "gutmann", "FILE"}, 0, ""},
+        OptionCase{{"--method", "pseudorandom", "FILE"}, 2, "--method"},
+        OptionCase{{"--method", "", "FILE"}, 2, "--method"},
+        OptionCase{{"-n", "3", "-m", "ones", "FILE"}, 0, ""},
+        OptionCase{{"-n", "1000", "--dry-run", "FILE"}, 0, "1000 pass(es)"},
+        OptionCase{{"-n", "0", "FILE"}, 2, "--passes"},
+        OptionCase{{"-n", "1001", "FILE"}, 2, "--passes"},
+        OptionCase{{"-n", "-1", "FILE"}, 2, "--passes"},
+        OptionCase{{"-n", "two", "FILE"}, 2, "--passes"},
+        OptionCase{{"-n", "3", "-m", "dod-e", "FILE"}, 2, "fixed number of passes"},
+        OptionCase{{"-m", "rcmp", "-n", "1", "FILE"}, 2, "fixed number of passes"},
+        OptionCase{{"--segment", "1K:2K", "FILE"}, 0, ""},
+        OptionCase{{"--segment", "0:1T", "--keep", "FILE"}, 0, ""},
+        OptionCase{{"--segment", "4096", "FILE"}, 2, "OFFSET:LENGTH"},
+        OptionCase{{"--segment", "1Q:2", "FILE"}, 2, "OFFSET:LENGTH"},
+        OptionCase{{"--segment", "0:0", "FILE"}, 2, "OFFSET:LENGTH"},
+        OptionCase{{"--segment", "99999999999T:1", "FILE"}, 2, "OFFSET:LENGTH"},
+        OptionCase{{"--segment", "0:4K", "DIR"}, 1, ": bad input: --segment applies to files only"},
+        // Safe to try: were the root not refused as such, --segment would refuse it as a folder.
+        OptionCase{{"--segment", "0:1", "/"}, 1, "vantor-cli: /: refused: the root of the system is never erased"},
+        OptionCase{{"--segment", "0:1", "/.."}, 1, "vantor-cli: /..: refused: the root of the system is never erased"},
+        OptionCase{{"-v", "-q", "FILE"}, 2, "--verbose and --quiet exclude each other"},
+        OptionCase{{"--report", "/nonexistent/folder/report.json", "FILE"}, 2, "cannot create the report"},
+        OptionCase{{"missing"}, 1, "vantor-cli: missing: open: No such file or directory"},
+        OptionCase{{"-q", "missing"}, 1, "vantor-cli: missing: open: No such file or directory"}));
+
+// A name that looks like an option is a PATH after "--".
+TEST(CliOptions, DashNameAfterDoubleDash) {
+    TempDir dir;
+    WriteFilled(dir / "-v", 100, 'x');
+    const CliResult result = RunCli({"--", "-v"}, dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(PathExists(dir / "-v"));
+}
+
+}  // namespace
+}  // namespace vantor::testing
