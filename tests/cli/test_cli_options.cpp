@@ -37,6 +37,11 @@ TEST_P(CliOptionsTest, ExitStatusAndMessage) {
     }
 }
 
+// Named by its arguments in the test list, instead of gtest's dump of the bytes.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << arg << ' ';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CliOptionsTest,
     ::testing::Values(
