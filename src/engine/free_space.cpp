@@ -191,6 +191,7 @@ private:
     std::uint64_t unfilled_ = 0;  // free bytes left when the file system refused more
     std::uint64_t journalBytes_ = 0;
     bool checkpointed_ = false;
+    const platform::WorkFolder* folder_ = nullptr;  // the folder given, for the space left
     std::vector<std::string> fillFiles_;
     unsigned fillCount_ = 0;
     // ext4's reserve of clusters, lowered to 0 while the last of the free space is filled.
@@ -210,6 +211,7 @@ void FreeSpaceWipe::Run(const std::string& folder, TShredReport& report) {
     if (Status cleaned = CleanLeftovers(parent, nullptr); !cleaned.ok())
         throw WipeStop{ssDelete, cleaned.error, "a work folder of an earlier wipe cannot be removed: " +
                                                     SystemErrorText(cleaned.error)};
+    folder_ = &parent;
     platform::FreeSpace space;
     if (Status queried = parent.Space(space); !queried.ok())
         throw WipeStop{ssSize, queried.error, SystemErrorText(queried.error)};
@@ -505,12 +507,12 @@ void FreeSpaceWipe::Tick() {
 
 void FreeSpaceWipe::Tell() {
     if (!progress_.OnStatus) return;
+    status_.Full = full_;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     if (elapsed > 0) status_.BytesPerSecond = static_cast<double>(status_.BytesWritten) / elapsed;
     if (status_.Phase == FreeSpacePhase::Filling) {
-        const std::uint64_t perPass = status_.Passes > 0 ? status_.BytesToWrite / static_cast<std::uint64_t>(status_.Passes) : 0;
-        const std::uint64_t filled = status_.Pass > 1 ? perPass : std::min(perPass, status_.BytesWritten);
-        status_.FreeBytesLeft = perPass - std::min(perPass, filled);
+        platform::FreeSpace space;
+        if (folder_ && folder_->Space(space).ok()) status_.FreeBytesLeft = space.freeBytes;
         status_.SecondsLeft = status_.BytesPerSecond > 0 && status_.BytesToWrite >= status_.BytesWritten
                                   ? static_cast<double>(status_.BytesToWrite - status_.BytesWritten) /
                                         status_.BytesPerSecond

@@ -42,7 +42,8 @@ struct FreeSpaceStatus {
     std::uint64_t NamesBound = 0;
     std::uint64_t JournalRounds = 0;      // rounds of the journal push (see FreeSpaceNameBound)
     std::uint64_t JournalRoundsDone = 0;
-    double SecondsFull = 0;          // how long the file system was full (free space at nothing)
+    bool Full = false;               // the file system is full now: other programs get no room
+    double SecondsFull = 0;          // how long it was full so far
 };
 
 struct FreeSpaceProgress {

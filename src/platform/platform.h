@@ -255,7 +255,7 @@ public:
     WorkFolder(WorkFolder&& other) noexcept;
     WorkFolder& operator=(WorkFolder&& other) noexcept;
 
-    // The folder at `path`; the last component must be a real folder, not a link to one.
+    // The folder at `path`, as the user named it (links in the path are the user's own).
     static Status Open(const std::string& path, WorkFolder& folder);
 
     bool IsOpen() const { return fd_ >= 0; }

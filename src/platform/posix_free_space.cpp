@@ -122,7 +122,7 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
 }
 
 Status WorkFolder::Open(const std::string& path, WorkFolder& folder) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ErrnoStatus();
     folder = WorkFolder();
     folder.fd_ = fd;

@@ -111,21 +111,22 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions) {
+LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions, const std::string& type) {
     if (!IsRoot()) {
         reason_ = "needs root to attach and mount a loop device";
         return;
     }
-    if (!CommandAvailable("mkfs.ext4") || !CommandAvailable("losetup")) {
-        reason_ = "mkfs.ext4 or losetup is not installed";
+    const std::string mkfs = "mkfs." + type;
+    if (!CommandAvailable(mkfs) || !CommandAvailable("losetup")) {
+        reason_ = mkfs + " or losetup is not installed";
         return;
     }
     image_ = dir_ / "disk.img";
     mountPoint_ = dir_ / "mnt";
     MakeDirs(mountPoint_);
     if (Shell("truncate -s " + std::to_string(megabytes) + "M " + Quote(image_)) != 0 ||
-        Shell("mkfs.ext4 -q -F " + mkfsOptions + " " + Quote(image_) + " >/dev/null 2>&1") != 0) {
-        reason_ = "cannot make an ext4 image";
+        Shell(mkfs + (type == "xfs" ? " -q -f " : " -q -F ") + mkfsOptions + " " + Quote(image_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "cannot make an " + type + " image";
         return;
     }
     std::string out = (dir_ / "loopdev");

@@ -51,10 +51,11 @@ int Shell(const std::string& command);
 
 // A small ext4 file system in an image file, attached to a loop device and mounted. Construct it
 // in a test and check Available() first: without root or loop devices it is not available and
-// Reason() says why (GTEST_SKIP with it).
+// Reason() says why (GTEST_SKIP with it). `type` "xfs" makes an XFS one instead (mkfs.xfs wants
+// 300 MiB at least).
 class LoopImage {
 public:
-    explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "");
+    explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "", const std::string& type = "ext4");
     ~LoopImage();
     LoopImage(const LoopImage&) = delete;
     LoopImage& operator=(const LoopImage&) = delete;
