@@ -51,6 +51,8 @@ constexpr std::uint64_t kLoggedBytesPerTouch = 256;
 // size is estimated and what it already held is not known.
 constexpr std::uint64_t kJournalMargin = 2;
 constexpr std::uint64_t kMinNames = 1024;
+// mkfs.xfs (xfsprogs 5.15 and later) makes no log smaller than this.
+constexpr std::uint64_t kMinXfsLogBytes = 64 * kMiB;
 // Folders are emptied in batches of this many entries, so that memory stays bounded.
 constexpr std::size_t kListBatch = 1024;
 constexpr const char* kNameAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -463,7 +465,8 @@ void FreeSpaceWipe::Names(const platform::WorkFolder& work) {
             if (Status changed = work.SetMode(name, mode); !changed.ok())
                 throw WipeStop{ssWrite, changed.error, "cannot change a name's mode: " + SystemErrorText(changed.error)};
         }
-        SyncWork(work);
+        if (Status synced = work.SyncFileSystem(); !synced.ok())
+            throw WipeStop{ssSync, synced.error, "cannot sync the file system: " + SystemErrorText(synced.error)};
     }
 }
 
@@ -614,7 +617,10 @@ platform::Status ScrubFreedName(int folderFd, std::size_t nameLength) {
     }
 }
 
-std::uint64_t FreeSpaceJournalBytes(std::uint64_t totalBytes) {
+namespace {
+
+// The journal that mkfs.ext4 gives a file system of `totalBytes` by default.
+std::uint64_t DefaultExt4JournalBytes(std::uint64_t totalBytes) {
     const std::uint64_t blocks4k = totalBytes / 4096;
     if (blocks4k < 32768) return 4 * kMiB;
     if (blocks4k < 256 * 1024) return 16 * kMiB;
@@ -626,8 +632,14 @@ std::uint64_t FreeSpaceJournalBytes(std::uint64_t totalBytes) {
     return 1024 * kMiB;
 }
 
+}  // namespace
+
+std::uint64_t FreeSpaceJournalBytes(std::uint64_t totalBytes) {
+    return std::max(kMinXfsLogBytes, DefaultExt4JournalBytes(totalBytes));
+}
+
 std::uint64_t FreeSpaceNameBound(std::uint64_t totalBytes, std::uint64_t blockSize, std::uint64_t freeInodes) {
-    std::uint64_t bound = std::max(kMinNames, FreeSpaceJournalBytes(totalBytes) / std::max<std::uint64_t>(blockSize, 512));
+    std::uint64_t bound = std::max(kMinNames, DefaultExt4JournalBytes(totalBytes) / std::max<std::uint64_t>(blockSize, 512));
     if (freeInodes > 0) bound = std::min(bound, freeInodes);
     return bound;
 }

@@ -77,13 +77,13 @@ platform::Status CleanLeftoverFreeSpaceWork(const std::string& folder, int* remo
 // system puts the new entry into the slot the old name left and its bytes are overwritten.
 platform::Status ScrubFreedName(int folderFd, std::size_t nameLength);
 
-// The journal that mkfs.ext4 gives a file system of `totalBytes` by default: the wipe's estimate
-// of what must pass through it (an XFS log of the same file system is no larger). A journal made
+// What the wipe takes for the size of the journal of a file system of `totalBytes`: the larger of
+// what mkfs.ext4 gives it by default and the smallest log mkfs.xfs makes (64 MiB). A journal made
 // larger by hand is pushed round only partly.
 std::uint64_t FreeSpaceJournalBytes(std::uint64_t totalBytes);
 
-// How many names the name phase creates at most: one per block of the journal's size (at least
-// 1024), never more than the free inodes (`freeInodes`, 0 where there is no fixed count). They
+// How many names the name phase creates at most: one per block of mkfs.ext4's default journal for
+// that size (at least 1024), never more than the free inodes (`freeInodes`, 0 where there is no fixed count). They
 // take the freed inodes and directory space; then the mode of the first 4096 of them is changed
 // round after round, a folder sync each, until twice the journal's size has been logged.
 std::uint64_t FreeSpaceNameBound(std::uint64_t totalBytes, std::uint64_t blockSize, std::uint64_t freeInodes);

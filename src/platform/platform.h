@@ -283,6 +283,9 @@ public:
     Status SetMode(const std::string& name, unsigned mode) const;
     // fsync of the folder, so that its entries go through the file system's journal.
     Status Sync() const;
+    // syncfs of the whole file system the folder is on: every change waiting in its log is
+    // written (XFS gathers changes in memory that a folder's fsync alone does not write).
+    Status SyncFileSystem() const;
     Status Space(FreeSpace& space) const;
 
 private:

@@ -212,6 +212,8 @@ Status WorkFolder::SetMode(const std::string& name, unsigned mode) const {
 
 Status WorkFolder::Sync() const { return SyncFolderAt(fd_); }
 
+Status WorkFolder::SyncFileSystem() const { return syncfs(fd_) == 0 ? Status::Ok() : ErrnoStatus(); }
+
 Status WorkFolder::Space(FreeSpace& space) const {
     struct statvfs st {};
     if (fstatvfs(fd_, &st) != 0) return ErrnoStatus();
