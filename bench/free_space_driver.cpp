@@ -2,7 +2,8 @@
 //   vantor-bench-free-space FOLDER [PASSES [NAME_BOUND]]
 // wipes the free space of FOLDER's file system with PASSES pseudorandom passes (1) and prints
 // what the wipe reports: bytes, rate, time of each phase, how long the file system was full.
-// NAME_BOUND 0 (the default) keeps the bound the wipe works out for itself.
+// NAME_BOUND 0 (the default) keeps the bound the wipe works out for itself. With
+// VANTOR_BENCH_PUSH_JOURNAL=1 in the environment the journal is pushed round, never checkpointed.
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     shredder.IntPasses = argc > 2 ? std::atoi(argv[2]) : 1;
     FreeSpaceProgress progress;
     progress.NameBound = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    const char* push = std::getenv("VANTOR_BENCH_PUSH_JOURNAL");
+    progress.CheckpointJournal = !(push && std::string(push) == "1");
 
     const Clock::time_point start = Clock::now();
     Clock::time_point namesStart = start, deletingStart = start;

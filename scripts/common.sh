@@ -5,7 +5,7 @@ VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the build and the tests need. Xvfb is for the screenshot scripts.
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
-                 e2fsprogs mount util-linux xvfb xauth)
+                 e2fsprogs xfsprogs mount util-linux xvfb xauth)
 
 vantor_install_missing() {
     local missing=()

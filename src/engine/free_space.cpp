@@ -23,8 +23,10 @@ using Clock = std::chrono::steady_clock;
 using platform::Status;
 
 constexpr std::uint64_t kMiB = 1ull << 20;
-// Within a pass, what was written is pushed to the device every so many bytes, so that the final
-// sync of a pass (and the time the file system stays full) stays short.
+// Within a pass, every so many bytes written are sent to the device at once while the next ones
+// are written, and the ones before them awaited: the data not yet on the device stays under twice
+// this, so that the final sync of a pass (and the time the file system stays full) stays short.
+// A data sync every 64 MiB instead, measured, halved the rate: nothing was written while it ran.
 constexpr std::uint64_t kSyncEvery = 64 * kMiB;
 // With the smart size, fill files are made large enough that about this many fill the free space.
 constexpr std::uint64_t kSmartFileCount = 64;
@@ -177,6 +179,10 @@ private:
     void LowerReserve(const platform::WorkFolder& work);
     void RestoreReserve();
     void EndFull();
+    void Written(platform::WorkFile& file, std::uint64_t end);
+    void StartWindow(std::uint64_t at);
+    // Syncs and closes the fill file whose single pass was left to reach the device meanwhile.
+    void FinishPrevious();
     void Sync(platform::WorkFile& file);
     void NoteFull();
     void Tick();
@@ -189,13 +195,17 @@ private:
     std::uint64_t fsBlock_ = 4096;
     std::uint64_t blockSize_ = kDefaultBlock;
     std::uint64_t fileSize_ = kDefaultFillFile;
-    std::uint64_t sinceSync_ = 0;
+    // The range of the current file not yet sent to the device, and the one being written back.
+    std::uint64_t windowStart_ = 0;
+    std::uint64_t previousStart_ = 0;
+    std::uint64_t previousLength_ = 0;
     std::uint64_t unfilled_ = 0;  // free bytes left when the file system refused more
     std::uint64_t journalBytes_ = 0;
     bool checkpointed_ = false;
     const platform::WorkFolder* folder_ = nullptr;  // the folder given, for the space left
     std::vector<std::string> fillFiles_;
     unsigned fillCount_ = 0;
+    platform::WorkFile previous_;
     // ext4's reserve of clusters, lowered to 0 while the last of the free space is filled.
     std::string reserveFile_;
     std::uint64_t reserve_ = 0;
@@ -305,8 +315,12 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
             throw WipeStop{ssWrite, created.error, "cannot create a fill file: " + SystemErrorText(created.error)};
         fillFiles_.emplace_back(fileName);
         std::uint64_t length = 0;
-        if (!FillOneFile(work, file, length, chunk)) {
+        const bool full = FillOneFile(work, file, length, chunk);
+        FinishPrevious();
+        if (!full) {
             for (std::int32_t pass = 2; pass <= status_.Passes; ++pass) RewritePass(file, pass, length);
+            // Its last pass reaches the device while the next file is written, and is synced then.
+            if (status_.Passes == 1) previous_ = std::move(file);
             continue;
         }
         file.Close();
@@ -316,6 +330,7 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
         if (length == 0 || pending.size() > kMopUpFiles) break;
         chunk = fsBlock_;
     }
+    FinishPrevious();
     platform::FreeSpace space;
     if (work.Space(space).ok()) unfilled_ = space.freeBytes;
     // The fill files' own metadata (extent blocks, the work folder's blocks) sits in blocks that
@@ -341,6 +356,7 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
 bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::WorkFile& file, std::uint64_t& length,
                                 std::uint64_t chunk) {
     status_.Pass = 1;
+    StartWindow(0);
     bool syncedSinceRefusal = false;
     bool full = false;
     while (length < fileSize_) {
@@ -353,8 +369,7 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
         if (wrote.ok() && written > 0) {
             length += written;
             status_.BytesWritten += written;
-            sinceSync_ += written;
-            if (sinceSync_ >= kSyncEvery) Sync(file);
+            Written(file, length);
             syncedSinceRefusal = false;
             continue;
         }
@@ -365,7 +380,9 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
         NoteFull();
         // A sync hands back what the file system held in reserve for data not yet placed.
         if (!syncedSinceRefusal) {
+            FinishPrevious();
             Sync(file);
+            StartWindow(length);
             syncedSinceRefusal = true;
             continue;
         }
@@ -385,12 +402,17 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
         full = true;
         break;
     }
-    Sync(file);
+    if (full || length == 0 || status_.Passes > 1) {
+        Sync(file);
+    } else if (Status started = file.StartWriteback(windowStart_, length - windowStart_); !started.ok()) {
+        throw WipeStop{ssSync, started.error, "cannot write a fill file through: " + SystemErrorText(started.error)};
+    }
     return full || length == 0;
 }
 
 void FreeSpaceWipe::RewritePass(platform::WorkFile& file, std::int32_t pass, std::uint64_t length) {
     status_.Pass = pass;
+    StartWindow(0);
     std::uint64_t offset = 0;
     while (offset < length) {
         Tick();
@@ -405,14 +427,34 @@ void FreeSpaceWipe::RewritePass(platform::WorkFile& file, std::int32_t pass, std
         }
         offset += written;
         status_.BytesWritten += written;
-        sinceSync_ += written;
-        if (sinceSync_ >= kSyncEvery) Sync(file);
+        Written(file, offset);
     }
     Sync(file);
 }
 
+void FreeSpaceWipe::Written(platform::WorkFile& file, std::uint64_t end) {
+    if (end - windowStart_ < kSyncEvery) return;
+    Status status = file.StartWriteback(windowStart_, end - windowStart_);
+    if (status.ok() && previousLength_ > 0) status = file.AwaitWriteback(previousStart_, previousLength_);
+    if (!status.ok())
+        throw WipeStop{ssSync, status.error, "cannot write a fill file through: " + SystemErrorText(status.error)};
+    previousStart_ = windowStart_;
+    previousLength_ = end - windowStart_;
+    windowStart_ = end;
+}
+
+void FreeSpaceWipe::FinishPrevious() {
+    if (!previous_.IsOpen()) return;
+    Sync(previous_);
+    previous_.Close();
+}
+
+void FreeSpaceWipe::StartWindow(std::uint64_t at) {
+    windowStart_ = at;
+    previousLength_ = 0;
+}
+
 void FreeSpaceWipe::Sync(platform::WorkFile& file) {
-    sinceSync_ = 0;
     if (Status synced = file.SyncData(); !synced.ok())
         throw WipeStop{ssSync, synced.error, "cannot sync a fill file: " + SystemErrorText(synced.error)};
 }
@@ -454,7 +496,7 @@ void FreeSpaceWipe::Names(const platform::WorkFolder& work) {
 
     // Where ext4's journal can be checkpointed, the names reach their home blocks now and the
     // journal is zeroed once the work folder is gone; the rounds are for every other journal.
-    checkpointed_ = platform::CheckpointJournal(work.Descriptor(), false).ok();
+    checkpointed_ = progress_.CheckpointJournal && platform::CheckpointJournal(work.Descriptor(), false).ok();
     if (checkpointed_ || touched.empty()) return;
     const std::uint64_t perRound = touched.size() * kLoggedBytesPerTouch;
     status_.JournalRounds = (kJournalMargin * journalBytes_ + perRound - 1) / perRound;

@@ -56,6 +56,9 @@ struct FreeSpaceProgress {
     // The name phase's bound, 0 for the one worked out from the file system's size (see
     // FreeSpaceNameBound). Tests and benchmarks may set it.
     std::uint64_t NameBound = 0;
+    // Where ext4 lets the journal be checkpointed (as root), it is, and zeroed at the end, instead
+    // of being pushed round with names. False always pushes it round (benchmarks and tests).
+    bool CheckpointJournal = true;
 };
 
 // Wipes the free space of the file system that holds `folder` with the shredder's method and

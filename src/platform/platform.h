@@ -236,6 +236,11 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // As File::WriteAt: a short write is not an error; EINTR is retried.
     Status WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written);
+    // Starts writing a range to the device and returns at once (sync_file_range); AwaitWriteback
+    // returns once a range has been written. Neither makes the file's metadata durable: SyncData
+    // does.
+    Status StartWriteback(std::uint64_t offset, std::uint64_t length);
+    Status AwaitWriteback(std::uint64_t offset, std::uint64_t length);
     Status SyncData();
     Status Close();
 

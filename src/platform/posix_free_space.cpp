@@ -99,6 +99,18 @@ Status WorkFile::WriteAt(std::uint64_t offset, const void* data, std::size_t len
     }
 }
 
+Status WorkFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {
+    if (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) != 0)
+        return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status WorkFile::AwaitWriteback(std::uint64_t offset, std::uint64_t length) {
+    const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), flags) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
 Status WorkFile::SyncData() { return SyncDescriptor(fd_, false); }
 
 Status WorkFile::Close() {
