@@ -159,6 +159,31 @@ TEST(FreeSpaceWipe, FilesThatStayAreUntouched) {
     ExpectNoneOnImage(image, needles);
 }
 
+// A folder erase scrubs names by renaming, and the old names stay in the journal and in the
+// blocks of the removed folders; the wipe that follows must leave none of them.
+TEST(FreeSpaceWipe, AfterAFolderEraseNoOriginalNameRemains) {
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        const std::string sub = i % 4 ? "/case/files/" : "/case/";
+        testing::MakeDirs(mnt + sub);
+        names.push_back(SecretName(i));
+        WriteFileBytes(mnt + sub + names.back(), Repeated(Marker(i), 5000));
+    }
+    ASSERT_EQ(Shell("sync"), 0);
+    TShredder shredder;
+    ASSERT_EQ(shredder.ShredFolder(mnt + "/case", true), soDone);
+    ASSERT_FALSE(testing::PathExists(mnt + "/case"));
+
+    ASSERT_EQ(Shell("sync"), 0);
+    TShredder wiper = FillingShredder();
+    EXPECT_EQ(WipeFreeSpace(wiper, mnt), soDone);
+    image.Unmount();
+    ExpectNoneOnImage(image, names);
+}
+
 // Cancelling in each phase, and a fill that fails, leave the file system as roomy as before.
 TEST(FreeSpaceWipe, CancelOrFailureLeavesNoWorkBehind) {
     struct Case {
