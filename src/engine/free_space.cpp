@@ -57,6 +57,7 @@ constexpr std::uint64_t kMinNames = 1024;
 constexpr std::uint64_t kMinXfsLogBytes = 64 * kMiB;
 // Folders are emptied in batches of this many entries, so that memory stays bounded.
 constexpr std::size_t kListBatch = 1024;
+constexpr std::chrono::milliseconds kTellEvery{50};
 constexpr const char* kNameAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::uint32_t kNameAlphabetSize = 36;
 
@@ -212,6 +213,8 @@ private:
     bool reserveLowered_ = false;
     bool reserveTried_ = false;
     Clock::time_point start_ = Clock::now();
+    Clock::time_point lastTold_{};
+    FreeSpacePhase toldPhase_ = FreeSpacePhase::Finished;
     Clock::time_point fullSince_{};
     bool full_ = false;
 };
@@ -552,8 +555,16 @@ void FreeSpaceWipe::Tick() {
 
 void FreeSpaceWipe::Tell() {
     if (!progress_.OnStatus) return;
+    // A display needs no more than this; a change of phase, or of the file system being full,
+    // is told at once.
+    const Clock::time_point now = Clock::now();
+    if (status_.Full == full_ && status_.Phase == toldPhase_ && status_.Phase != FreeSpacePhase::Finished &&
+        now - lastTold_ < kTellEvery)
+        return;
+    lastTold_ = now;
+    toldPhase_ = status_.Phase;
     status_.Full = full_;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
     if (elapsed > 0) status_.BytesPerSecond = static_cast<double>(status_.BytesWritten) / elapsed;
     if (status_.Phase == FreeSpacePhase::Filling) {
         platform::FreeSpace space;

@@ -90,6 +90,8 @@ struct FileSystemCase {
     const char* type;
     std::uint64_t megabytes;
     const char* options;
+    const char* label;
+    bool checkpoint = true;  // false: the journal is pushed round, as for a user without root
 };
 
 class FreeSpaceRawImage : public ::testing::TestWithParam<FileSystemCase> {};
@@ -106,6 +108,7 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
     FreeSpaceStatus last;
     FreeSpaceProgress progress;
     progress.OnStatus = [&](const FreeSpaceStatus& status) { last = status; };
+    progress.CheckpointJournal = GetParam().checkpoint;
     EXPECT_EQ(WipeFreeSpace(shredder, image.MountPoint(), progress), soDone);
 
     ASSERT_EQ(reports.size(), 1u);
@@ -124,11 +127,11 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceRawImage,
-                         ::testing::Values(FileSystemCase{"ext4", 64, ""}, FileSystemCase{"ext4", 64, "-b 4096"},
-                                           FileSystemCase{"xfs", 320, ""}),
-                         [](const auto& tested) {
-                             return std::string(tested.param.type) + (*tested.param.options ? "_4k" : "");
-                         });
+                         ::testing::Values(FileSystemCase{"ext4", 64, "", "ext4"},
+                                           FileSystemCase{"ext4", 64, "-b 4096", "ext4_4k"},
+                                           FileSystemCase{"ext4", 64, "", "ext4_journal_pushed", false},
+                                           FileSystemCase{"xfs", 320, "", "xfs"}),
+                         [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(FreeSpaceWipe, FilesThatStayAreUntouched) {
     LoopImage image(64);
