@@ -111,8 +111,8 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions)
-    : LoopImage(megabytes, LoopImageOptions{"ext4", mkfsOptions, ""}) {}
+LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions, const std::string& type)
+    : LoopImage(megabytes, LoopImageOptions{type, mkfsOptions, ""}) {}
 
 LoopImage::LoopImage(std::uint64_t megabytes, const LoopImageOptions& options) {
     if (!IsRoot()) {

@@ -63,7 +63,7 @@ struct LoopImageOptions {
 // with it).
 class LoopImage {
 public:
-    explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "");
+    explicit LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions = "", const std::string& type = "ext4");
     LoopImage(std::uint64_t megabytes, const LoopImageOptions& options);
     ~LoopImage();
     LoopImage(const LoopImage&) = delete;

@@ -1,0 +1,294 @@
+// The free-space wipe on real file systems: files deleted with a plain unlink before the wipe must
+// leave neither contents nor names anywhere on the raw image (journal included), the files that
+// stay must not change, and however the wipe ends it must leave no fill file and no work folder.
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/free_space.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::AsBytes;
+using testing::Bytes;
+using testing::LoopImage;
+using testing::ReadFileBytes;
+using testing::Repeated;
+using testing::Shell;
+using testing::WriteFileBytes;
+
+// Distinct enough that none can turn up on a fresh file system by chance.
+std::string Marker(int id) { return "<vantor-free-marker-" + std::to_string(id) + "-k3wq>"; }
+std::string SecretName(int id) { return "quarterly-salaries-vantor-" + std::to_string(id) + ".pdf"; }
+
+// Small fill files and blocks, so that a small image gets several files and the block shrinks.
+TShredder FillingShredder() {
+    TShredder shredder;
+    shredder.IntMethod = smPseudorandom;
+    shredder.IntFreeSpcSmartFileSize = false;
+    shredder.IntFreeSpcFileSize = 8 << 20;
+    shredder.IntFreeSpcFileCreationBlkSize = 1 << 20;
+    return shredder;
+}
+
+std::uint64_t FreeBytes(const std::string& path) {
+    struct statvfs st {};
+    statvfs(path.c_str(), &st);
+    return static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
+}
+
+// Names beginning with the work folder's prefix directly in `folder`.
+std::vector<std::string> WorkFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : testing::ListNames(folder))
+        if (name.rfind(kFreeSpaceWorkPrefix, 0) == 0) found.push_back(name);
+    return found;
+}
+
+// Files with markers in their contents and recognisable names, in the root and in a folder that is
+// removed, written through to the image and then deleted with a plain unlink.
+std::vector<std::string> WriteAndDeleteSecrets(LoopImage& image, int count) {
+    const std::string mnt = image.MountPoint();
+    testing::MakeDirs(mnt + "/reports");
+    std::vector<std::string> needles;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = (i % 2 ? mnt + "/reports/" : mnt + "/") + SecretName(i);
+        WriteFileBytes(path, Repeated(Marker(i), 100000 + 4093 * static_cast<std::size_t>(i)));
+        needles.push_back(Marker(i));
+        needles.push_back(SecretName(i));
+    }
+    EXPECT_EQ(Shell("sync"), 0);
+    for (const std::string& needle : needles) EXPECT_TRUE(image.ImageContains(AsBytes(needle))) << needle << " never reached the image";
+    EXPECT_EQ(Shell("rm -rf '" + mnt + "/reports' '" + mnt + "'/quarterly-salaries-* && sync"), 0);
+    return needles;
+}
+
+// A file's bytes as the device holds them: its cached pages are dropped before it is read.
+Bytes ReadFromDevice(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return {};
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+    return ReadFileBytes(path);
+}
+
+void ExpectNoneOnImage(const LoopImage& image, const std::vector<std::string>& needles) {
+    for (const std::string& needle : needles) EXPECT_FALSE(image.ImageContains(AsBytes(needle))) << needle;
+}
+
+struct FileSystemCase {
+    const char* type;
+    std::uint64_t megabytes;
+    const char* options;
+    const char* label;
+    bool checkpoint = true;  // false: the journal is pushed round, as for a user without root
+};
+
+class FreeSpaceRawImage : public ::testing::TestWithParam<FileSystemCase> {};
+
+TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
+    LoopImage image(GetParam().megabytes, GetParam().options, GetParam().type);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::vector<std::string> needles = WriteAndDeleteSecrets(image, 12);
+    const std::uint64_t freeBefore = FreeBytes(image.MountPoint());
+
+    TShredder shredder = FillingShredder();
+    std::vector<TShredReport> reports;
+    shredder.OnItemReport = [&](TShredder&, const TShredReport& report) { reports.push_back(report); };
+    FreeSpaceStatus last;
+    FreeSpaceProgress progress;
+    progress.OnStatus = [&](const FreeSpaceStatus& status) { last = status; };
+    progress.CheckpointJournal = GetParam().checkpoint;
+    EXPECT_EQ(WipeFreeSpace(shredder, image.MountPoint(), progress), soDone);
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Path, image.MountPoint());
+    EXPECT_EQ(reports[0].Kind, platform::EntryKind::Directory);
+    EXPECT_EQ(reports[0].Step, ssNone) << reports[0].Reason;
+    EXPECT_EQ(reports[0].Storage, svUnknown) << reports[0].StorageReason;
+    EXPECT_GE(reports[0].BytesOverwritten, freeBefore * 9 / 10);
+    EXPECT_EQ(last.Phase, FreeSpacePhase::Finished);
+    EXPECT_GT(last.NamesCreated, 0u);
+    EXPECT_TRUE(WorkFolders(image.MountPoint()).empty());
+    EXPECT_GE(FreeBytes(image.MountPoint()), freeBefore - freeBefore / 100);
+
+    image.Unmount();
+    ExpectNoneOnImage(image, needles);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceRawImage,
+                         ::testing::Values(FileSystemCase{"ext4", 64, "", "ext4"},
+                                           FileSystemCase{"ext4", 64, "-b 4096", "ext4_4k"},
+                                           FileSystemCase{"ext4", 64, "", "ext4_journal_pushed", false},
+                                           FileSystemCase{"xfs", 320, "", "xfs"}),
+                         [](const auto& tested) { return std::string(tested.param.label); });
+
+TEST(FreeSpaceWipe, FilesThatStayAreUntouched) {
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::vector<std::string> needles = WriteAndDeleteSecrets(image, 4);
+    // Most of the file system is taken by files that must come through byte for byte.
+    const std::string mnt = image.MountPoint();
+    testing::MakeDirs(mnt + "/kept/deeper");
+    std::vector<std::pair<std::string, Bytes>> kept;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = mnt + (i % 3 ? "/kept/" : "/kept/deeper/") + "file-" + std::to_string(i);
+        kept.emplace_back(path, Repeated("<kept-" + std::to_string(i) + ">", 1000000 + 777 * static_cast<std::size_t>(i)));
+        WriteFileBytes(path, kept.back().second);
+    }
+    // A work folder that a killed wipe left behind, still holding a fill file.
+    const std::string leftover = mnt + "/" + kFreeSpaceWorkPrefix + "crashed";
+    testing::MakeDirs(leftover);
+    testing::WriteFilled(leftover + "/fill-000001", 3 << 20, 0x5A);
+    ASSERT_EQ(Shell("sync"), 0);
+
+    TShredder shredder = FillingShredder();
+    shredder.IntMethod = smUSDOD_E;  // three passes over the last fill files while the rest is gone
+    EXPECT_EQ(WipeFreeSpace(shredder, mnt), soDone);
+    EXPECT_TRUE(WorkFolders(mnt).empty());
+
+    for (const auto& [path, bytes] : kept) EXPECT_EQ(ReadFromDevice(path), bytes) << path;
+    image.Unmount();
+    ExpectNoneOnImage(image, needles);
+}
+
+// A folder erase scrubs names by renaming, and the old names stay in the journal and in the
+// blocks of the removed folders; the wipe that follows must leave none of them.
+TEST(FreeSpaceWipe, AfterAFolderEraseNoOriginalNameRemains) {
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        const std::string sub = i % 4 ? "/case/files/" : "/case/";
+        testing::MakeDirs(mnt + sub);
+        names.push_back(SecretName(i));
+        WriteFileBytes(mnt + sub + names.back(), Repeated(Marker(i), 5000));
+    }
+    ASSERT_EQ(Shell("sync"), 0);
+    TShredder shredder;
+    ASSERT_EQ(shredder.ShredFolder(mnt + "/case", true), soDone);
+    ASSERT_FALSE(testing::PathExists(mnt + "/case"));
+
+    ASSERT_EQ(Shell("sync"), 0);
+    TShredder wiper = FillingShredder();
+    EXPECT_EQ(WipeFreeSpace(wiper, mnt), soDone);
+    image.Unmount();
+    ExpectNoneOnImage(image, names);
+}
+
+// Cancelling in each phase, and a fill that fails, leave the file system as roomy as before.
+TEST(FreeSpaceWipe, CancelOrFailureLeavesNoWorkBehind) {
+    struct Case {
+        const char* name;
+        std::function<bool(const FreeSpaceStatus&, std::uint64_t freeBefore)> stopWhen;
+        TShredOutcome outcome;
+        TShredStep step;
+    };
+    const std::vector<Case> cases = {
+        {"half-way through the fill",
+         [](const FreeSpaceStatus& s, std::uint64_t freeBefore) { return s.BytesWritten > freeBefore / 2; },
+         soInterrupted, ssCancelled},
+        {"while the disk is full",
+         [](const FreeSpaceStatus& s, std::uint64_t) { return s.Full && s.Phase == FreeSpacePhase::Filling; },
+         soInterrupted, ssCancelled},
+        {"among the names", [](const FreeSpaceStatus& s, std::uint64_t) { return s.NamesCreated > 100; }, soInterrupted,
+         ssCancelled},
+    };
+    LoopImage image(48);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t freeBefore = FreeBytes(mnt);
+        TShredder shredder = FillingShredder();
+        bool stop = false;
+        bool sawStop = false;
+        FreeSpaceProgress progress;
+        progress.OnStatus = [&](const FreeSpaceStatus& status) {
+            if (!stop && row.stopWhen(status, freeBefore)) stop = true;
+        };
+        shredder.OnCheckForUserCancel = [&](TShredder&, bool& cancelled) {
+            cancelled = stop;
+            sawStop = sawStop || stop;
+        };
+        TShredReport report;
+        shredder.OnItemReport = [&](TShredder&, const TShredReport& r) { report = r; };
+        EXPECT_EQ(WipeFreeSpace(shredder, mnt, progress), row.outcome);
+        EXPECT_TRUE(sawStop);
+        EXPECT_EQ(report.Step, row.step) << report.Reason;
+        EXPECT_TRUE(WorkFolders(mnt).empty());
+        EXPECT_GE(FreeBytes(mnt), freeBefore - freeBefore / 100);
+    }
+
+    // Fill files that cannot be deleted (the work folder made append-only once it exists): the
+    // wipe must say it failed rather than "done", and what it left is removed at the next start.
+    const std::uint64_t freeBefore = FreeBytes(mnt);
+    TShredder shredder = FillingShredder();
+    FreeSpaceProgress progress;
+    bool locked = false;
+    progress.OnStatus = [&](const FreeSpaceStatus& status) {
+        if (locked || status.BytesWritten == 0) return;
+        const std::vector<std::string> work = WorkFolders(mnt);
+        if (work.size() == 1) locked = Shell("chattr +a '" + mnt + "/" + work[0] + "'") == 0;
+    };
+    TShredReport report;
+    shredder.OnItemReport = [&](TShredder&, const TShredReport& r) { report = r; };
+    const TShredOutcome outcome = WipeFreeSpace(shredder, mnt, progress);
+    for (const std::string& work : WorkFolders(mnt)) Shell("chattr -a '" + mnt + "/" + work + "'");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(outcome, soFailed);
+    EXPECT_EQ(report.Step, ssDelete) << report.Reason;
+    EXPECT_EQ(CleanLeftoverFreeSpaceWork(mnt).error, 0);
+    EXPECT_TRUE(WorkFolders(mnt).empty());
+    EXPECT_GE(FreeBytes(mnt), freeBefore - freeBefore / 100);
+}
+
+// A folder that stays keeps the slot of a deleted entry; a random name of the same length,
+// created and deleted there, takes the slot and overwrites the old name's bytes. The folder has
+// entries enough to live in a block of its own (XFS keeps a short folder inside its inode, where
+// the new name is put after the others: measured, the old one stays readable there).
+TEST_P(FreeSpaceRawImage, ScrubFreedNameOverwritesTheOldNameInTheFolder) {
+    LoopImage image(GetParam().megabytes, GetParam().options, GetParam().type);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string folder = image.MountPoint() + "/stays";
+    testing::MakeDirs(folder);
+    const std::string name = SecretName(77);
+    for (int i = 0; i < 200; ++i) {
+        testing::WriteFileText(folder + "/neighbour-" + std::to_string(i), "x");
+        if (i == 100) testing::WriteFileText(folder + "/" + name, "x");
+    }
+    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.ImageContains(AsBytes(name)));
+
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(unlinkat(fd, name.c_str(), 0), 0);
+    EXPECT_EQ(ScrubFreedName(fd, name.size()).error, 0);
+    // Copies in the journal are the free-space wipe's business; the folder's own blocks are what
+    // is measured here, so the journal is emptied first.
+    const bool ext4 = std::string(GetParam().type) == "ext4";
+    if (ext4) {
+        EXPECT_TRUE(platform::CheckpointJournal(fd, true).ok());
+    }
+    close(fd);
+    image.Unmount();
+    if (!ext4) {
+        ASSERT_EQ(Shell("xfs_db -x -c logformat '" + image.ImagePath() + "' >/dev/null 2>&1"), 0);
+    }
+    EXPECT_FALSE(image.ImageContains(AsBytes(name)));
+    EXPECT_TRUE(image.ImageContains(AsBytes("neighbour-199")));
+}
+
+}  // namespace
+}  // namespace vantor
