@@ -241,99 +241,6 @@ public:
     int Descriptor() const { return fd_; }
     void Close();
 
-// ---- free space -------------------------------------------------------------------------------
-// What the free-space wipe needs: the space left on a file system, and one folder of its own that
-// it reaches only through an open handle, so that nothing outside it is ever named or touched.
-
-struct FreeSpace {
-    std::uint64_t blockSize = 0;       // the fundamental block size (f_frsize)
-    std::uint64_t totalBytes = 0;
-    std::uint64_t freeBytes = 0;       // every free block, the superuser's reserve included
-    std::uint64_t availableBytes = 0;  // what the caller may fill
-    std::uint64_t totalInodes = 0;     // 0 where the file system has no fixed count
-    std::uint64_t freeInodes = 0;
-};
-
-// statvfs of the file system that holds `path`.
-Status FreeSpaceOf(const std::string& path, FreeSpace& space);
-
-// In the folder open as `folderFd`: a new empty regular file (O_CREAT | O_EXCL | O_NOFOLLOW,
-// mode 0600), closed at once; and unlinkat of a file (a folder is refused).
-Status CreateEmptyFileAt(int folderFd, const std::string& name);
-Status DeleteFileAt(int folderFd, const std::string& name);
-// fsync of the folder open as `folderFd`.
-Status SyncFolderAt(int folderFd);
-
-// A file created in a WorkFolder, open for writing; closed when the object goes.
-class WorkFile {
-public:
-    WorkFile() = default;
-    ~WorkFile();
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-    WorkFile(WorkFile&& other) noexcept;
-    WorkFile& operator=(WorkFile&& other) noexcept;
-
-    bool IsOpen() const { return fd_ >= 0; }
-    // As File::WriteAt: a short write is not an error; EINTR is retried.
-    Status WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written);
-    // Starts writing a range to the device and returns at once (sync_file_range); AwaitWriteback
-    // returns once a range has been written. Neither makes the file's metadata durable: SyncData
-    // does.
-    Status StartWriteback(std::uint64_t offset, std::uint64_t length);
-    Status AwaitWriteback(std::uint64_t offset, std::uint64_t length);
-    Status SyncData();
-    Status Close();
-
-private:
-    friend class WorkFolder;
-    int fd_ = -1;
-};
-
-// An open folder (O_DIRECTORY | O_NOFOLLOW): every name below is looked up in it, never through
-// a path, so a folder swapped for a link after it was opened is never followed.
-class WorkFolder {
-public:
-    WorkFolder() = default;
-    ~WorkFolder();
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    WorkFolder(WorkFolder&& other) noexcept;
-    WorkFolder& operator=(WorkFolder&& other) noexcept;
-
-    // The folder at `path`, as the user named it (links in the path are the user's own).
-    static Status Open(const std::string& path, WorkFolder& folder);
-
-    bool IsOpen() const { return fd_ >= 0; }
-    int Descriptor() const { return fd_; }
-
-    // A new folder `name` here (mode 0700; EEXIST when the name is taken), opened.
-    Status MakeFolder(const std::string& name, WorkFolder& folder) const;
-    // The existing folder `name` here; ELOOP or ENOTDIR when it is a link or not a folder.
-    Status OpenFolder(const std::string& name, WorkFolder& folder) const;
-    // A new regular file `name` here (mode 0600; EEXIST when the name is taken), open for writing.
-    Status CreateFile(const std::string& name, WorkFile& file) const;
-    // The existing regular file `name` here, open for writing (never through a link).
-    Status OpenFile(const std::string& name, WorkFile& file) const;
-    // A new empty regular file `name` here, closed again at once.
-    Status CreateEmptyFile(const std::string& name) const;
-    // unlinkat of a file here; a folder is refused (EISDIR).
-    Status DeleteFile(const std::string& name) const;
-    // unlinkat(AT_REMOVEDIR) of an empty folder here.
-    Status RemoveFolder(const std::string& name) const;
-    // The names here, "." and ".." left out, with what each is (lstat: links are not followed);
-    // at most `maxEntries` of them when that is not 0, so that a huge folder can be emptied in
-    // batches with a bounded memory.
-    Status List(std::vector<DirEntry>& entries, std::size_t maxEntries = 0) const;
-    // The permission bits of the file `name` here (fchmodat): a change of its inode alone.
-    Status SetMode(const std::string& name, unsigned mode) const;
-    // fsync of the folder, so that its entries go through the file system's journal.
-    Status Sync() const;
-    // syncfs of the whole file system the folder is on: every change waiting in its log is
-    // written (XFS gathers changes in memory that a folder's fsync alone does not write).
-    Status SyncFileSystem() const;
-    Status Space(FreeSpace& space) const;
-
 private:
     int fd_ = -1;
 };
@@ -497,6 +404,103 @@ Status ReadBlockDeviceChain(std::uint32_t major, std::uint32_t minor, std::vecto
 // blocks hold nothing. `trimmedBytes` is what the kernel reports. Needs CAP_SYS_ADMIN (EPERM
 // without it); EOPNOTSUPP where the file system or device cannot.
 Status TrimFileSystem(const std::string& mountPoint, std::uint64_t& trimmedBytes);
+
+// ---- free space -------------------------------------------------------------------------------
+// What the free-space wipe needs: the space left on a file system, and one folder of its own that
+// it reaches only through an open handle, so that nothing outside it is ever named or touched.
+
+struct FreeSpace {
+    std::uint64_t blockSize = 0;       // the fundamental block size (f_frsize)
+    std::uint64_t totalBytes = 0;
+    std::uint64_t freeBytes = 0;       // every free block, the superuser's reserve included
+    std::uint64_t availableBytes = 0;  // what the caller may fill
+    std::uint64_t totalInodes = 0;     // 0 where the file system has no fixed count
+    std::uint64_t freeInodes = 0;
+};
+
+// statvfs of the file system that holds `path`.
+Status FreeSpaceOf(const std::string& path, FreeSpace& space);
+
+// In the folder open as `folderFd`: a new empty regular file (O_CREAT | O_EXCL | O_NOFOLLOW,
+// mode 0600), closed at once; and unlinkat of a file (a folder is refused).
+Status CreateEmptyFileAt(int folderFd, const std::string& name);
+Status DeleteFileAt(int folderFd, const std::string& name);
+// fsync of the folder open as `folderFd`.
+Status SyncFolderAt(int folderFd);
+
+// A file created in a WorkFolder, open for writing; closed when the object goes.
+class WorkFile {
+public:
+    WorkFile() = default;
+    ~WorkFile();
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    WorkFile(WorkFile&& other) noexcept;
+    WorkFile& operator=(WorkFile&& other) noexcept;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // As File::WriteAt: a short write is not an error; EINTR is retried.
+    Status WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written);
+    // Starts writing a range to the device and returns at once (sync_file_range); AwaitWriteback
+    // returns once a range has been written. Neither makes the file's metadata durable: SyncData
+    // does.
+    Status StartWriteback(std::uint64_t offset, std::uint64_t length);
+    Status AwaitWriteback(std::uint64_t offset, std::uint64_t length);
+    Status SyncData();
+    Status Close();
+
+private:
+    friend class WorkFolder;
+    int fd_ = -1;
+};
+
+// An open folder (O_DIRECTORY | O_NOFOLLOW): every name below is looked up in it, never through
+// a path, so a folder swapped for a link after it was opened is never followed.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    WorkFolder(WorkFolder&& other) noexcept;
+    WorkFolder& operator=(WorkFolder&& other) noexcept;
+
+    // The folder at `path`, as the user named it (links in the path are the user's own).
+    static Status Open(const std::string& path, WorkFolder& folder);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+
+    // A new folder `name` here (mode 0700; EEXIST when the name is taken), opened.
+    Status MakeFolder(const std::string& name, WorkFolder& folder) const;
+    // The existing folder `name` here; ELOOP or ENOTDIR when it is a link or not a folder.
+    Status OpenFolder(const std::string& name, WorkFolder& folder) const;
+    // A new regular file `name` here (mode 0600; EEXIST when the name is taken), open for writing.
+    Status CreateFile(const std::string& name, WorkFile& file) const;
+    // The existing regular file `name` here, open for writing (never through a link).
+    Status OpenFile(const std::string& name, WorkFile& file) const;
+    // A new empty regular file `name` here, closed again at once.
+    Status CreateEmptyFile(const std::string& name) const;
+    // unlinkat of a file here; a folder is refused (EISDIR).
+    Status DeleteFile(const std::string& name) const;
+    // unlinkat(AT_REMOVEDIR) of an empty folder here.
+    Status RemoveFolder(const std::string& name) const;
+    // The names here, "." and ".." left out, with what each is (lstat: links are not followed);
+    // at most `maxEntries` of them when that is not 0, so that a huge folder can be emptied in
+    // batches with a bounded memory.
+    Status List(std::vector<DirEntry>& entries, std::size_t maxEntries = 0) const;
+    // The permission bits of the file `name` here (fchmodat): a change of its inode alone.
+    Status SetMode(const std::string& name, unsigned mode) const;
+    // fsync of the folder, so that its entries go through the file system's journal.
+    Status Sync() const;
+    // syncfs of the whole file system the folder is on: every change waiting in its log is
+    // written (XFS gathers changes in memory that a folder's fsync alone does not write).
+    Status SyncFileSystem() const;
+    Status Space(FreeSpace& space) const;
+
+private:
+    int fd_ = -1;
+};
 
 // ext4 keeps free clusters in reserve (2 % of the file system, at most 4096) that file data never
 // takes, so that deleting still works on a full file system: deleted data in them is out of a
