@@ -76,7 +76,7 @@ TEST(WalkFaults, FolderThatCannotBeListedFailsTheErase) {
     if (verdict.rfind("SKIP ", 0) == 0) GTEST_SKIP() << verdict.substr(5);
     EXPECT_EQ(verdict, "");
     for (const std::string& path : {tree, tree + "/locked", tree + "/locked/inside"})
-        EXPECT_TRUE(PathExists(path)) << path << " was removed";
+        EXPECT_TRUE(PathExists(path)) << path << " is no longer there under its own name";
 }
 
 // The file's folder turns append-only just before the last pass: the overwrite succeeds, every

@@ -89,7 +89,7 @@ TEST_P(WalkMountTest, MountPointIsReportedAndUntouched) {
     EXPECT_EQ(report.Step, ssOtherFileSystem) << ShredStepName(report.Step) << ": " << report.Reason;
     EXPECT_EQ(report.Outcome, soFailed);
     for (const std::string& folder : {tree, tree + "/a", above})
-        EXPECT_TRUE(PathExists(folder)) << folder << " was removed above a mount point";
+        EXPECT_TRUE(PathExists(folder)) << folder << " above a mount point is no longer there under its own name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, WalkMountTest,
