@@ -51,7 +51,12 @@ make_chain() {
 seconds() {
     local start end
     start=$(date +%s.%N)
-    "$@" >"$work_in/out" 2>&1 || { echo "failed: $(head -c 300 "$work_in/out")"; return 1; }
+    local status=0
+    "$@" >"$work_in/out" 2>&1 || status=$?
+    if [ "$status" != 0 ]; then
+        echo "exit status $status$([ "$status" = 124 ] && echo ', stopped' || true): $(head -c 300 "$work_in/out")"
+        return 1
+    fi
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }'
 }
