@@ -31,17 +31,13 @@ using testing::WriteFileText;
 
 constexpr uid_t kNobody = 65534;
 
-// Sets or clears one inode flag (append-only, immutable) of a folder; false when the file system
-// has no such flags.
-bool SetInodeFlag(const std::string& path, int flag, bool on) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
+// Sets or clears one inode flag (append-only, immutable) of an open folder; false when the file
+// system has no such flags.
+bool SetInodeFlag(int fd, int flag, bool on) {
     int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
     flags = on ? (flags | flag) : (flags & ~flag);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
+    return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
 }
 
 TEST(WalkFaults, FolderThatCannotBeListedFailsTheErase) {
@@ -91,18 +87,22 @@ TEST_P(DeleteRefusedTest, OverwrittenFileThatStaysIsAFailure) {
     MakeDirs(folder);
     const std::string file = folder + "/file";
     testing::WriteFilled(file, 8192, 'k');
-    if (!SetInodeFlag(folder, FS_APPEND_FL, true) || !SetInodeFlag(folder, FS_APPEND_FL, false))
+    // Held open, so that the flag comes off whatever names the erase left on the way to it.
+    struct HeldFolder {
+        int fd;
+        ~HeldFolder() {
+            SetInodeFlag(fd, FS_APPEND_FL, false);
+            close(fd);
+        }
+    } held{open(folder.c_str(), O_RDONLY | O_DIRECTORY)};
+    if (!SetInodeFlag(held.fd, FS_APPEND_FL, true) || !SetInodeFlag(held.fd, FS_APPEND_FL, false))
         GTEST_SKIP() << "the temporary folder's file system has no append-only flag";
-    struct ClearFlag {
-        std::string path;
-        ~ClearFlag() { SetInodeFlag(path, FS_APPEND_FL, false); }
-    } clearFlag{folder};
 
     TShredder shredder;
     shredder.IntMethod = smOnes;
     testing::ReportLog reports(shredder);
     shredder.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass, std::int32_t total) {
-        if (pass == total) SetInodeFlag(folder, FS_APPEND_FL, true);
+        if (pass == total) SetInodeFlag(held.fd, FS_APPEND_FL, true);
     };
     EXPECT_EQ(shredder.ShredItem(walked ? tree : file, false, true, false), soFailed);
 

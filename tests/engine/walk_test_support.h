@@ -149,12 +149,18 @@ public:
         return mount;
     }
 
-    ScopedMount(ScopedMount&& other) noexcept : target_(std::move(other.target_)), mounted_(other.mounted_), error_(other.error_) {
+    ScopedMount(ScopedMount&& other) noexcept
+        : target_(std::move(other.target_)), mounted_(other.mounted_), error_(other.error_), handle_(other.handle_) {
         other.mounted_ = false;
+        other.handle_ = -1;
     }
     ScopedMount& operator=(ScopedMount&&) = delete;
     ~ScopedMount() {
-        if (mounted_) umount2(target_.c_str(), MNT_DETACH);
+        // Through a handle of the mount itself: an engine that renamed a folder above it has
+        // moved it away from the path it was made on.
+        if (mounted_ && (handle_ < 0 || umount2(("/proc/self/fd/" + std::to_string(handle_)).c_str(), MNT_DETACH) != 0))
+            umount2(target_.c_str(), MNT_DETACH);
+        if (handle_ >= 0) close(handle_);
     }
 
     bool Mounted() const { return mounted_; }
@@ -165,11 +171,13 @@ private:
     void Check(int result) {
         mounted_ = result == 0;
         error_ = mounted_ ? 0 : errno;
+        if (mounted_) handle_ = open(target_.c_str(), O_PATH | O_CLOEXEC);
     }
 
     std::string target_;
     bool mounted_ = false;
     int error_ = 0;
+    int handle_ = -1;
 };
 
 // Moves this test process into a mount namespace of its own, once, so that the mounts a test makes
