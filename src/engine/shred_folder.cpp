@@ -74,9 +74,10 @@ public:
     // that was looked at.
     StepResult Enter(const Subfolder& sub) {
         Frame frame;
+        // A folder that cannot be opened cannot be listed either.
         if (const platform::Status status = platform::OpenFolderAt(Top().folder, sub.name, sub.info, frame.folder);
             !status.ok())
-            return FromStatus(status, ssOpen);
+            return FromStatus(status, ssListFolder);
         frame.info = sub.info;
         frame.name = sub.name;
         path_ += sub.name;
