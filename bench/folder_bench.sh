@@ -3,9 +3,9 @@
 # against srm, each destroying a fresh copy of the same tree on a loop-mounted ext4 image, in
 # the same run, so that the ratios are fair. Prints files per second for each.
 #
-#   bench/folder_bench.sh [DRIVER]
+#   bench/folder_bench.sh DRIVER
 #
-# DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
+# DRIVER is the vantor-bench-shred program (build/release/bench/vantor-bench-shred).
 # Needs root for the loop device. Environment: FILES (5000), FOLDERS (50), SIZE (4096 bytes),
 # ROUNDS (3: every contender runs once a round, in turns, and its best round is printed, since
 # the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
@@ -14,7 +14,13 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
+if [ $# -ne 1 ] || [ "$1" = -h ] || [ "$1" = --help ]; then
+    echo "usage: bench/folder_bench.sh DRIVER" >&2
+    echo "  DRIVER: the vantor-bench-shred program, e.g. build/release/bench/vantor-bench-shred" >&2
+    exit 2
+fi
+[ -x "$1" ] || { echo "folder_bench: $1 is not an executable program" >&2; exit 2; }
+driver=$(realpath "$1")
 files=${FILES:-5000}
 folders=${FOLDERS:-50}
 size=${SIZE:-4096}

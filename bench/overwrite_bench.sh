@@ -6,9 +6,9 @@
 # of putting a pass on the device timed against each other (vantor-bench-write-through, found
 # beside the driver).
 #
-#   bench/overwrite_bench.sh [DRIVER]
+#   bench/overwrite_bench.sh DRIVER
 #
-# DRIVER is vantor-bench-shred (default: build/bench/vantor-bench-shred under the source tree).
+# DRIVER is the vantor-bench-shred program (build/release/bench/vantor-bench-shred).
 # Needs root for the loop device. Environment: SIZE_MB (1024), ROUNDS (3: every tool runs once a
 # round and its best round is printed, since the disk is shared), LOOP_DIO (on: the loop device
 # writes straight to its backing file, so that every figure is the disk's and not the host's page
@@ -18,7 +18,13 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-driver=$(realpath "${1:-$root_dir/build/bench/vantor-bench-shred}")
+if [ $# -ne 1 ] || [ "$1" = -h ] || [ "$1" = --help ]; then
+    echo "usage: bench/overwrite_bench.sh DRIVER" >&2
+    echo "  DRIVER: the vantor-bench-shred program, e.g. build/release/bench/vantor-bench-shred" >&2
+    exit 2
+fi
+[ -x "$1" ] || { echo "overwrite_bench: $1 is not an executable program" >&2; exit 2; }
+driver=$(realpath "$1")
 size_mb=${SIZE_MB:-1024}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
