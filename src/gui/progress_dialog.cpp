@@ -126,9 +126,15 @@ void TVelProgressDialog::SetCaption(const std::string& caption) {
     // Qt reads "[*]" in a title as the place of the modified marker and drops it; a path may
     // hold those three characters, so they are doubled to be shown as they are.
     QString title = QFile::decodeName(QByteArray::fromStdString(caption));
+    const QString text = title;
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
+    QLabel* item = ui_->lblItem;
+    item->setToolTip(text);
+    item->setText(item->fontMetrics().elidedText(text, Qt::ElideMiddle, ui_->pgbOverall->minimumWidth()));
 }
+
+QString TVelProgressDialog::ItemText() const { return ui_->lblItem->text(); }
 
 void TVelProgressDialog::SetEstimateShown(bool shown) {
     estimateShown_ = shown;
@@ -179,10 +185,10 @@ void TVelProgressDialog::SetBarPosition(std::int32_t value) {
         bar->setValue(value);
     }
     if (estimateShown_) UpdateEstimate();
-    // The caller holds the only thread while it works: this is where the window is drawn and
-    // where the Cancel button gets pressed.
+    // A caller that holds the GUI thread while it works has this as the only place where the
+    // window is drawn and where the Cancel button gets pressed.
     repaint();
-    QCoreApplication::processEvents();
+    if (ProcessesMessages) QCoreApplication::processEvents();
 }
 
 void TVelProgressDialog::UpdateEstimate() {
@@ -202,6 +208,7 @@ void TVelProgressDialog::pbCancelClick() {
     // Only the request is recorded; the caller stops at its next poll and closes the dialog.
     cancelRequested_ = true;
     ui_->pbCancel->setEnabled(false);
+    emit CancelPressed();
 }
 
 void TVelProgressDialog::reject() {
