@@ -88,6 +88,8 @@ TVelProgressDialog::TVelProgressDialog(QWidget* parent)
     estimate->setText(EstimateText(3599.0 / 86400));
     estimate->setMinimumWidth(std::max(estimate->minimumWidth(), estimate->sizeHint().width()));
     ClearPanelDecoration(ui_->pnlProgressBarPlaceholder);
+    // Two lines from the start (the pass, then the path), so a caption never resizes the window.
+    ui_->lblItem->setMinimumHeight(2 * ui_->lblItem->fontMetrics().lineSpacing());
     connect(ui_->pbCancel, &QPushButton::clicked, this, &TVelProgressDialog::pbCancelClick);
     FormCreate();
 }
@@ -129,9 +131,23 @@ void TVelProgressDialog::SetCaption(const std::string& caption) {
     const QString text = title;
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
+    // The path, from its first separator after a blank, goes on a line of its own, shortened in
+    // the middle so that both the top folders and the file's name stay in view.
     QLabel* item = ui_->lblItem;
+    const QFontMetrics metrics = item->fontMetrics();
+    const int width = ui_->pgbOverall->minimumWidth();
+    const qsizetype pathAt = text.startsWith(u'/') ? 0 : text.indexOf(QStringLiteral(" /"));
+    QString shown;
+    if (pathAt < 0) {
+        shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    } else {
+        const QString before = text.left(pathAt).trimmed();
+        const QString path = text.mid(pathAt).trimmed();
+        if (!before.isEmpty()) shown = metrics.elidedText(before, Qt::ElideRight, width) + u'\n';
+        shown += metrics.elidedText(path, Qt::ElideMiddle, width);
+    }
     item->setToolTip(text);
-    item->setText(item->fontMetrics().elidedText(text, Qt::ElideMiddle, ui_->pgbOverall->minimumWidth()));
+    item->setText(shown);
 }
 
 QString TVelProgressDialog::ItemText() const { return ui_->lblItem->text(); }
