@@ -488,7 +488,15 @@ void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
         reports_ = ReportSummary{};
     }
     whenDone_ = std::move(done);
-    worker_.reset(QThread::create(std::move(work)));
+    workerError_ = nullptr;
+    // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
+    worker_.reset(QThread::create([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            workerError_ = std::current_exception();
+        }
+    }));
     connect(worker_.get(), &QThread::finished, this, [this] { RunHandler([this] { FinishErase(); }); });
     SetEraseControlsEnabled(false);
     worker_->start();
@@ -511,6 +519,11 @@ void TForm1::FinishErase() {
             }
         }
     } closeAfter{this};
+    if (workerError_) {
+        const std::exception_ptr error = std::exchange(workerError_, nullptr);
+        ShowHandlerError(error);
+        return;
+    }
     if (done) done();
 }
 

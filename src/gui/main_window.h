@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -115,6 +116,7 @@ private:
     // The running erase. The worker reads the cancel flag; everything else is the GUI thread's.
     std::unique_ptr<QThread> worker_;
     std::function<void()> whenDone_;
+    std::exception_ptr workerError_;  // written by the worker, read once it has stopped
     std::atomic<bool> cancel_{false};
     bool closeWhenDone_ = false;
     std::mutex reportsMutex_;
