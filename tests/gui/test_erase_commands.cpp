@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -736,6 +737,43 @@ TEST_F(EraseCommandsTest, TheResultNamesTheFirstItemNotErasedAndWhy) {
         << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("busy"), Qt::CaseInsensitive)) << line.toStdString();
     EXPECT_NE(dialogs.calls[0].find(locked), std::string::npos) << dialogs.calls[0];
+}
+
+// The window reads the reports however they come: here reports delivered from the worker as the
+// first item's progress view is made stand in for the engine's own, with no text but the error code.
+TEST_F(EraseCommandsTest, TheWarningNamesTheReportedItemAndHowManyMoreFailed) {
+    const std::string root = MakeTree("tree", {"a"});
+    const std::string locked = root + "/locked";
+    WriteFileText(locked, "locked contents");
+    const int holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    TShredder& sender = window.ShredderObj;
+    SpyOnViews(sender, [&](SpyView&, int number) {
+        if (number != 1) return;
+        for (const std::string& path : {locked, root + "/gone"}) {
+            TShredReport report;
+            report.Path = path;
+            report.Kind = platform::EntryKind::Regular;
+            report.Outcome = soFailed;
+            report.Step = ssOpen;
+            report.Error = EBUSY;
+            sender.OnItemReport(sender, report);
+        }
+    });
+    SetFolderBox(root);
+
+    Erase("Button5");
+    ::close(holder);
+
+    const QString item = QFile::decodeName(locked.c_str()) + QStringLiteral(": ") +
+                         QString::fromStdString(SystemErrorText(EBUSY));
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Not Erased....    ") + item);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QString warning = QString::fromStdString(dialogs.calls[0]);
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Warning:Some items could not be erased"))) << dialogs.calls[0];
+    EXPECT_TRUE(warning.contains(item)) << dialogs.calls[0];
+    EXPECT_TRUE(warning.contains(QStringLiteral("more not erased"))) << dialogs.calls[0];
 }
 
 // ---- the bar's scale --------------------------------------------------------------------------
