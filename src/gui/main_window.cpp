@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "gui/bar_scale.h"
 #include "gui/dialogs.h"
 #include "gui/folder_picker.h"
+#include "gui/gui_calls.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
 #include "platform/platform.h"
@@ -53,7 +53,8 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), guiCalls_(new GuiCalls(this)) {
     LoadResources();
     ui->setupUi(this);
     // A single fixed border with the system menu and minimise, no maximise.
@@ -82,9 +83,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 TForm1::~TForm1() {
     // A window destroyed during an erase stops it first: the worker uses the shredder and posts
     // to this window.
-    if (worker_) {
+    if (worker_.joinable()) {
         cancel_ = true;
-        worker_->wait();
+        worker_.join();
     }
 }
 
@@ -93,7 +94,7 @@ void TForm1::ApplyStoredSettings() {
     // The engine runs on the worker and makes one progress view per item there; each forwards to
     // a progress dialog on this thread. Cancel sets one flag that the engine reads at every block.
     ShredderObj.ProgressFactory = [this]() -> std::unique_ptr<ProgressView> {
-        return std::make_unique<RelayedProgressView>(this, cancel_);
+        return std::make_unique<RelayedProgressView>(guiCalls_, cancel_);
     };
     ShredderObj.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) { userCancelled = cancel_.load(); };
     ShredderObj.OnItemReport = [this](TShredder&, const TShredReport& report) { RecordReport(report); };
@@ -433,20 +434,16 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
             QuickEraseProgress progress;
             progress.SetRange = [&](std::int64_t low, std::int64_t high) {
                 throttle.SetHigh(high);
-                QMetaObject::invokeMethod(
-                    this,
-                    [Bar, scale, low, high] {
-                        *scale = BarScale(high);
-                        // An empty range would turn the bar into a busy indicator that runs on.
-                        Bar->setRange((*scale)(low), std::max((*scale)(high), 1));
-                    },
-                    Qt::QueuedConnection);
+                guiCalls_->Post([Bar, scale, low, high] {
+                    *scale = BarScale(high);
+                    // An empty range would turn the bar into a busy indicator that runs on.
+                    Bar->setRange((*scale)(low), std::max((*scale)(high), 1));
+                });
             };
             progress.SetPosition = [&](std::int64_t position) {
                 if (cancel_) throw QuickEraseCancelled();
                 if (!throttle.Due(position)) return;
-                QMetaObject::invokeMethod(
-                    this, [Bar, scale, position] { Bar->setValue((*scale)(position)); }, Qt::QueuedConnection);
+                guiCalls_->Post([Bar, scale, position] { Bar->setValue((*scale)(position)); });
             };
             try {
                 result->code = QuickEraseFileData(file, Passes, progress);
@@ -490,21 +487,23 @@ void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
     whenDone_ = std::move(done);
     workerError_ = nullptr;
     // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
-    worker_.reset(QThread::create([this, work = std::move(work)] {
+    // The worker's last word is the call that shows the results, after all its progress calls.
+    erasing_ = true;
+    SetEraseControlsEnabled(false);
+    worker_ = std::thread([this, work = std::move(work)]() mutable {
         try {
             work();
         } catch (...) {
             workerError_ = std::current_exception();
         }
-    }));
-    connect(worker_.get(), &QThread::finished, this, [this] { RunHandler([this] { FinishErase(); }); });
-    SetEraseControlsEnabled(false);
-    worker_->start();
+        work = nullptr;  // what it holds goes on this thread, before the results are handed over
+        guiCalls_->Post([this] { RunHandler([this] { FinishErase(); }); });
+    });
 }
 
 void TForm1::FinishErase() {
-    worker_->wait();
-    worker_.reset();
+    worker_.join();
+    erasing_ = false;
     SetEraseControlsEnabled(true);
     const std::function<void()> done = std::move(whenDone_);
     whenDone_ = nullptr;

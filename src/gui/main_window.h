@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/shredder.h"
@@ -24,13 +25,14 @@
 class QCheckBox;
 class QCloseEvent;
 class QProgressBar;
-class QThread;
 
 namespace Ui {
 class TForm1;
 }
 
 namespace vantor {
+
+class GuiCalls;
 
 // The maker's web address: shown on the About page and opened from there.
 inline constexpr char kMakerWebAddress[] = "https://vantor.example";
@@ -54,7 +56,7 @@ public:
     void QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressBar* Bar);
 
     // Whether an erase is running; false again once its results are shown.
-    bool Erasing() const { return worker_ != nullptr; }
+    bool Erasing() const { return erasing_; }
 
     // Handlers. Each runs through RunHandler: an error that ends one shows the error box.
     void Button4Click();  // folder picker
@@ -114,7 +116,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
 
     // The running erase. The worker reads the cancel flag; everything else is the GUI thread's.
-    std::unique_ptr<QThread> worker_;
+    GuiCalls* guiCalls_;  // the worker's way to the GUI thread
+    std::thread worker_;
+    bool erasing_ = false;
     std::function<void()> whenDone_;
     std::exception_ptr workerError_;  // written by the worker, read once it has stopped
     std::atomic<bool> cancel_{false};

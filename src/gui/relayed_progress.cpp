@@ -1,10 +1,10 @@
 #include "gui/relayed_progress.h"
 
-#include <QMetaObject>
 #include <QObject>
 
 #include <utility>
 
+#include "gui/gui_calls.h"
 #include "gui/progress_dialog.h"
 
 namespace vantor {
@@ -20,11 +20,10 @@ template <typename Call>
 void RelayedProgressView::Post(Call&& call) {
     // The calls reach the GUI thread in the order they were posted; each holds the shared state,
     // so the dialog is made, driven and destroyed there whatever the view's lifetime.
-    QMetaObject::invokeMethod(
-        gui_, [shared = shared_, call = std::forward<Call>(call)] { call(*shared); }, Qt::QueuedConnection);
+    gui_->Post([shared = shared_, call = std::forward<Call>(call)] { call(*shared); });
 }
 
-RelayedProgressView::RelayedProgressView(QObject* gui, std::atomic<bool>& cancel)
+RelayedProgressView::RelayedProgressView(GuiCalls* gui, std::atomic<bool>& cancel)
     : gui_(gui), cancel_(cancel), shared_(std::make_shared<Shared>()) {
     Post([&cancel](Shared& shared) {
         shared.dialog = std::make_unique<TVelProgressDialog>();

@@ -11,17 +11,16 @@
 
 #include "engine/shredder.h"
 
-class QObject;
-
 namespace vantor {
 
+class GuiCalls;
 class TVelProgressDialog;
 
 class RelayedProgressView : public ProgressView {
 public:
     // `gui` lives on the GUI thread and outlives the view: the dialog's calls run in its queue.
     // A press of the dialog's Cancel sets `cancel`.
-    RelayedProgressView(QObject* gui, std::atomic<bool>& cancel);
+    RelayedProgressView(GuiCalls* gui, std::atomic<bool>& cancel);
     ~RelayedProgressView() override;
     RelayedProgressView(const RelayedProgressView&) = delete;
     RelayedProgressView& operator=(const RelayedProgressView&) = delete;
@@ -41,7 +40,7 @@ private:
     template <typename Call>
     void Post(Call&& call);
 
-    QObject* gui_;
+    GuiCalls* gui_;
     std::atomic<bool>& cancel_;
     std::shared_ptr<Shared> shared_;
     std::int64_t rangeHigh_ = 0;
