@@ -238,17 +238,21 @@ public:
     }
     bool Due(std::int64_t position) {
         const int percent = high_ > 0 ? static_cast<int>(static_cast<long double>(position) * 100 / high_) : 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (percent == lastPercent_ && now - last_ < kInterval) return false;
+        // The clock is read only now and then: a position comes every 500 bytes.
+        if (percent == lastPercent_ && (++sinceClock_ % kCallsPerClockRead != 0 ||
+                                        std::chrono::steady_clock::now() - last_ < kInterval))
+            return false;
         lastPercent_ = percent;
-        last_ = now;
+        last_ = std::chrono::steady_clock::now();
         return true;
     }
 
 private:
     static constexpr std::chrono::milliseconds kInterval{30};
+    static constexpr unsigned kCallsPerClockRead = 256;
     std::int64_t high_ = 0;
     int lastPercent_ = -1;
+    unsigned sinceClock_ = 0;
     std::chrono::steady_clock::time_point last_{};
 };
 
