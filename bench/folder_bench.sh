@@ -5,7 +5,7 @@
 #
 #   bench/folder_bench.sh [CLI]
 #
-# CLI is vantor-cli (default: build/src/cli/vantor-cli under the source tree).
+# CLI is vantor-cli (default: build/release/src/cli/vantor-cli under the source tree).
 # Needs root for the loop device. Environment: FILES (5000), FOLDERS (50), SIZE (4096 bytes),
 # ROUNDS (3: every contender runs once a round, in turns, and its best round is printed, since
 # the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
@@ -14,7 +14,14 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cli=$(realpath "${1:-$root_dir/build/src/cli/vantor-cli}")
+if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+    echo "usage: bench/folder_bench.sh [CLI]" >&2
+    echo "  CLI: the vantor-cli program (default: build/release/src/cli/vantor-cli)" >&2
+    exit 2
+fi
+cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
+[ -x "$cli" ] || { echo "folder_bench: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
+cli=$(realpath "$cli")
 files=${FILES:-5000}
 folders=${FOLDERS:-50}
 size=${SIZE:-4096}

@@ -8,7 +8,7 @@
 #
 #   bench/overwrite_bench.sh [CLI]
 #
-# CLI is vantor-cli (default: build/src/cli/vantor-cli under the source tree).
+# CLI is vantor-cli (default: build/release/src/cli/vantor-cli under the source tree).
 # Needs root for the loop device. Environment: SIZE_MB (1024), ROUNDS (3: every tool runs once a
 # round and its best round is printed, since the disk is shared), LOOP_DIO (on: the loop device
 # writes straight to its backing file, so that every figure is the disk's and not the host's page
@@ -18,7 +18,14 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cli=$(realpath "${1:-$root_dir/build/src/cli/vantor-cli}")
+if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+    echo "usage: bench/overwrite_bench.sh [CLI]" >&2
+    echo "  CLI: the vantor-cli program (default: build/release/src/cli/vantor-cli)" >&2
+    exit 2
+fi
+cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
+[ -x "$cli" ] || { echo "overwrite_bench: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
+cli=$(realpath "$cli")
 size_mb=${SIZE_MB:-1024}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}

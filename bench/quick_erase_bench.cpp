@@ -24,13 +24,16 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_files.h"
 #include "engine/quick_erase.h"
 #include "engine/random.h"
 #include "engine/shredder.h"
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1048576;
+using vantor::bench::kMiB;
+using vantor::bench::ParseNumber;
+using vantor::bench::WriteFile;
 
 struct Options {
     std::uint64_t sizeMiB = 100;
@@ -39,13 +42,6 @@ struct Options {
     std::string dir;
     std::uint64_t byteSampleKiB = 512;  // the one-byte-per-call writer's sample
 };
-
-template <typename T>
-bool ParseNumber(const char* text, T& value) {
-    const std::string_view view(text);
-    auto [rest, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-    return error == std::errc() && rest == view.data() + view.size() && value > 0;
-}
 
 bool ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -131,22 +127,6 @@ private:
     std::string device_;
     bool mounted_ = false;
 };
-
-// A file of `size` bytes of one value, on the device before the timing starts.
-bool WriteFile(const std::string& path, std::uint64_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const std::vector<char> block(kMiB, 'A');
-    bool ok = true;
-    for (std::uint64_t done = 0; ok && done < size;) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kMiB, size - done));
-        const ssize_t wrote = write(fd, block.data(), chunk);
-        ok = wrote > 0;
-        if (ok) done += static_cast<std::uint64_t>(wrote);
-    }
-    ok = ok && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
-}
 
 double SecondsOf(const std::function<bool()>& work, bool& ok) {
     const auto start = std::chrono::steady_clock::now();

@@ -59,6 +59,14 @@ void TVelFileIterator::SetSorted(bool value) {
 }
 
 void TVelFileIterator::Restart() {
+    names_.clear();
+    nextIndex_ = 0;
+    rewound_ = true;
+}
+
+void TVelFileIterator::StartIfRewound() {
+    if (!rewound_) return;
+    rewound_ = false;
     dirIterator_.IncludeHiddenDirs = IncludeHiddenDirs;
     dirIterator_.SetDirectory(directory_);
     ReadDirectory(dirIterator_.NextDir());
@@ -105,6 +113,7 @@ void TVelFileIterator::SortNames() {
 }
 
 std::string TVelFileIterator::NextFile() {
+    StartIfRewound();
     while (nextIndex_ >= names_.size()) {
         if (!RecurseSubDirs) return {};
         dirIterator_.IncludeHiddenDirs = IncludeHiddenDirs;

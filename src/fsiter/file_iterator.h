@@ -15,6 +15,8 @@ public:
     TVelFileIterator();
 
     // Writing Directory or FileMask rewinds the walk; Sorted applies at once to the names in hand.
+    // A rewind reads nothing yet: the start folder is read by the first NextFile, with the
+    // settings of that moment, so the order in which they are set does not matter.
     const std::string& Directory() const { return directory_; }
     void SetDirectory(const std::string& value);
     const std::string& FileMask() const { return fileMask_; }
@@ -30,6 +32,7 @@ public:
     // Seam: "a sorts before b" for Sorted; empty means case-insensitive by the user's locale.
     std::function<bool(const std::string& a, const std::string& b)> NameLess;
 
+    // Rewinds to the first entry of the start folder.
     void Restart();
     // The next entry's path, or the empty string when none is left.
     std::string NextFile();
@@ -38,6 +41,8 @@ public:
 
 private:
     void ReadDirectory(const std::string& folder);
+    // Reads the start folder when a rewind has not done so yet.
+    void StartIfRewound();
     void SortNames();
 
     std::string directory_ = ".";
@@ -46,6 +51,7 @@ private:
     std::string currentDir_;
     std::vector<std::string> names_;
     std::size_t nextIndex_ = 0;
+    bool rewound_ = false;  // the walk restarts at the next NextFile
     TVelDirIterator dirIterator_;
 };
 

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "gui/dialogs.h"
+#include "vantor/version.h"
 
 // Q_INIT_RESOURCE must not be used inside a namespace.
 static void InitVantorResources() { Q_INIT_RESOURCE(vantor); }
@@ -11,6 +12,7 @@ namespace vantor {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vantor"));
+    setApplicationVersion(QString::fromLatin1(kVersion));
     setApplicationDisplayName(QStringLiteral("Vantor"));
     setDesktopFileName(QStringLiteral("vantor"));
     LoadResources();

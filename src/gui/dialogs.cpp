@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "gui/folder_picker.h"
@@ -39,6 +40,21 @@ void Dialogs::Warning(QWidget* parent, const QString& text) { ShowMessage(QMessa
 
 void Dialogs::Critical(QWidget* parent, const QString& text) {
     ShowMessage(QMessageBox::Critical, parent, text);
+}
+
+bool Dialogs::ConfirmErase(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
+    QPushButton* erase = box.addButton(QStringLiteral("&Erase"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == erase;
+}
+
+bool Dialogs::Question(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void Dialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }

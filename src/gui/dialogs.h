@@ -23,6 +23,11 @@ public:
     virtual void Plain(QWidget* parent, const QString& text);
     virtual void Warning(QWidget* parent, const QString& text);
     virtual void Critical(QWidget* parent, const QString& text);
+    // Asks before something is destroyed: true only when the user presses "Erase". The default
+    // button is "Cancel", so Enter or Space alone destroys nothing.
+    virtual bool ConfirmErase(QWidget* parent, const QString& text);
+    // A question with Yes and No (default No): true for Yes.
+    virtual bool Question(QWidget* parent, const QString& text);
     // Opens an address in the user's default browser; whether that worked is not reported.
     virtual void OpenUrl(const QUrl& url);
 

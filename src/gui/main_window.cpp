@@ -1,8 +1,9 @@
 #include "gui/main_window.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -19,8 +22,12 @@
 #include "gui/bar_scale.h"
 #include "gui/dialogs.h"
 #include "gui/folder_picker.h"
+#include "gui/gui_calls.h"
 #include "gui/progress_dialog.h"
+#include "gui/relayed_progress.h"
+#include "platform/platform.h"
 #include "ui_main_window.h"
+#include "vantor/version.h"
 
 namespace vantor {
 
@@ -46,13 +53,15 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), guiCalls_(new GuiCalls(this)) {
     LoadResources();
     ui->setupUi(this);
     // A single fixed border with the system menu and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->Label7->setText(QString::fromLatin1(kMakerWebAddress));
+    ui->Label3->setText(QStringLiteral("Vantor v ") + QString::fromLatin1(kVersion));
     // The result lines keep their row while empty or hidden, so a result never resizes the window.
     for (QLabel* result : {ui->Label2, ui->Label5}) {
         result->setMinimumHeight(result->fontMetrics().height());
@@ -71,17 +80,24 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // A window destroyed during an erase stops it first: the worker uses the shredder and posts
+    // to this window.
+    if (worker_.joinable()) {
+        cancel_ = true;
+        worker_.join();
+    }
+}
 
 void TForm1::ApplyStoredSettings() {
     ShredderObj.IntSegmentLength = 1048576;
-    // The engine shows one progress dialog per item, owned by the overwrite that made it, and
-    // lets the window handle its events while it overwrites.
-    ShredderObj.ProgressFactory = [] { return std::make_unique<TVelProgressDialog>(); };
-    ProcessMessages = [] { QCoreApplication::processEvents(); };
-    ShredderObj.ProcessMessages = [this] {
-        if (ProcessMessages) ProcessMessages();
+    // The engine runs on the worker and makes one progress view per item there; each forwards to
+    // a progress dialog on this thread. Cancel sets one flag that the engine reads at every block.
+    ShredderObj.ProgressFactory = [this]() -> std::unique_ptr<ProgressView> {
+        return std::make_unique<RelayedProgressView>(guiCalls_, cancel_);
     };
+    ShredderObj.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) { userCancelled = cancel_.load(); };
+    ShredderObj.OnItemReport = [this](TShredder&, const TShredReport& report) { RecordReport(report); };
 
     VelFileIterator1.SetDirectory(".");
     VelFileIterator1.SetFileMask("*.*");
@@ -165,24 +181,164 @@ void TForm1::Button4Click() {
     ui->Label2->hide();
 }
 
+namespace {
+
+// What an erase is about to destroy, for the question asked before it.
+struct EraseScope {
+    std::int64_t files = 0;
+    std::uint64_t bytes = 0;
+    std::vector<std::string> topFiles;  // the files directly in the folder, when only those go
+};
+
+std::uint64_t RegularFileSize(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The regular files directly in `folder`. Links are left out: erasing one by its name would
+// follow it out of the folder.
+EraseScope TopFilesOf(const std::string& folder) {
+    EraseScope scope;
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(folder, "*", entries);
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.kind != platform::EntryKind::Regular) continue;
+        const std::string path = platform::JoinPath(folder, entry.name);
+        ++scope.files;
+        scope.bytes += RegularFileSize(path);
+        scope.topFiles.push_back(path);
+    }
+    return scope;
+}
+
+QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
+    return QString::number(files) + (files == 1 ? QStringLiteral(" file, ") : QStringLiteral(" files, ")) +
+           QLocale::system().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Why an item was not erased, in the words of its report.
+QString ReasonOf(const TShredReport& report) {
+    if (!report.Reason.empty()) return QString::fromLocal8Bit(QByteArray::fromStdString(report.Reason));
+    if (report.Error != 0) return QString::fromLocal8Bit(QByteArray::fromStdString(SystemErrorText(report.Error)));
+    return QString::fromLatin1(ShredStepName(report.Step));
+}
+
+// The single-file erase reports a position every 500 bytes; the bar is moved only when its
+// percentage changes or some time has passed, so the window's share of the erase stays small.
+class BarThrottle {
+public:
+    void SetHigh(std::int64_t high) {
+        high_ = high;
+        lastPercent_ = -1;
+    }
+    bool Due(std::int64_t position) {
+        const int percent = high_ > 0 ? static_cast<int>(static_cast<long double>(position) * 100 / high_) : 0;
+        // The clock is read only now and then: a position comes every 500 bytes.
+        if (percent == lastPercent_ && (++sinceClock_ % kCallsPerClockRead != 0 ||
+                                        std::chrono::steady_clock::now() - last_ < kInterval))
+            return false;
+        lastPercent_ = percent;
+        last_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{30};
+    static constexpr unsigned kCallsPerClockRead = 256;
+    std::int64_t high_ = 0;
+    int lastPercent_ = -1;
+    unsigned sinceClock_ = 0;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// Thrown through the single-file erase when the user cancels it: the erase stops where it is
+// and leaves the file in place.
+struct QuickEraseCancelled {};
+
+}  // namespace
+
 void TForm1::Button5Click() {
     ui->Label2->hide();
     const QString folderText = ui->Edit2->text();
     const std::string folder = FileSystemPath(folderText);
-    VelFileIterator1.SetDirectory(folder);
-    const std::int32_t count = VelFileIterator1.CountFiles();
     CopyMethod();
+    ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
 
     // An empty box names nothing, and nothing is left to read: that is a success. A box naming
     // nothing that exists is not: the folder the user meant is still on the disk.
     const QFileInfo named(folderText);
     const bool missing = !folderText.isEmpty() && !named.exists() && !named.isSymLink();
-    // "Delete Subfolder" is not passed on: for a file named in the box it would limit every pass
-    // to the first segment and leave the rest readable.
-    const TShredOutcome outcome = ShredderObj.ShredItem(folder, false, ui->ckSilentDestroyFileDir->isChecked(), false);
+    const bool isFolder = platform::KindOf(folder) == platform::EntryKind::Directory;
+    // "Delete Subfolder" unchecked: only the files directly in the folder go; the subfolders, what
+    // they hold and the folder itself stay.
+    const bool wholeTree = ui->CheckBox3->isChecked() || !isFolder;
+    EraseScope scope;
+    if (wholeTree) {
+        VelFileIterator1.SetDirectory(folder);
+        for (std::string path = VelFileIterator1.NextFile(); !path.empty(); path = VelFileIterator1.NextFile()) {
+            ++scope.files;
+            scope.bytes += RegularFileSize(path);
+        }
+        VelFileIterator1.Restart();
+        if (!isFolder && !folder.empty() && !missing) scope.bytes = RegularFileSize(folder);
+    } else {
+        scope = TopFilesOf(folder);
+    }
+    const std::int64_t counted = scope.files;
 
+    if (!folderText.isEmpty() && !missing) {
+        const QString what = !isFolder ? QStringLiteral("the file")
+                             : wholeTree ? QStringLiteral("the folder and everything in it")
+                                         : QStringLiteral("the files directly in the folder (its subfolders stay)");
+        const QString question =
+            QStringLiteral("Erase ") + what + QStringLiteral("?\n\n") + folderText + QStringLiteral("\n\n") +
+            FilesAndSize(isFolder ? scope.files : 1, scope.bytes) + QStringLiteral("\nMethod: ") +
+            QString::fromLocal8Bit(QByteArray::fromStdString(ShredMethodTitle(ShredderObj.IntMethod))) +
+            QStringLiteral(", ") + QString::number(ShredderObj.PassTotal()) + QStringLiteral(" passes") +
+            QStringLiteral("\n\nWhat is erased cannot be brought back.");
+        if (!ConfirmErase(question)) return;
+    }
+
+    const bool silent = ui->ckSilentDestroyFileDir->isChecked();
+    auto outcome = std::make_shared<TShredOutcome>(soDone);
+    RunErase(
+        [this, folder, wholeTree, silent, topFiles = std::move(scope.topFiles), outcome] {
+            // "Delete Subfolder" is not passed on: for a file named in the box it would limit every
+            // pass to the first segment and leave the rest readable.
+            if (wholeTree) {
+                *outcome = ShredderObj.ShredItem(folder, false, silent, false);
+                return;
+            }
+            for (const std::string& file : topFiles) {
+                if (cancel_) {
+                    *outcome = soInterrupted;
+                    return;
+                }
+                const TShredOutcome one = ShredderObj.ShredItem(file, false, silent, false);
+                if (one == soInterrupted) {
+                    *outcome = soInterrupted;
+                    return;
+                }
+                if (one != soDone) *outcome = soFailed;
+            }
+        },
+        [this, folderText, missing, counted, outcome] { FinishFolderErase(folderText, missing, counted, *outcome); });
+}
+
+void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int64_t counted, TShredOutcome outcome) {
+    const ReportSummary summary = [this] {
+        std::lock_guard lock(reportsMutex_);
+        return reports_;
+    }();
     if (outcome == soDone) {
-        ShowFolderResult(QStringLiteral("Successfuly Erased....    (") + QString::number(count) +
+        // The engine's reports say how many files went; without any, the count taken before.
+        const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
+        ShowFolderResult(QStringLiteral("Successfuly Erased....    (") + QString::number(erased) +
                              QStringLiteral(") Files Deleted"),
                          true);
         Dialogs::Current().Information(this, QStringLiteral("The operation completed."));
@@ -190,38 +346,53 @@ void TForm1::Button5Click() {
         if (ui->CheckBox4->isChecked()) close();
         return;
     }
+    const bool cancelled = outcome == soInterrupted;
+    QString line = cancelled ? QStringLiteral("Cancelled....    ") : QStringLiteral("Not Erased....    ");
     QString warning;
     if (missing) {
-        ShowFolderResult(QStringLiteral("Not Erased....    Folder not found"), false);
+        line = QStringLiteral("Not Erased....    Folder not found");
         warning = QStringLiteral("The folder was not found. Nothing was erased.");
-    } else if (outcome == soInterrupted) {
-        ShowFolderResult(QStringLiteral("Cancelled....    Some items were not erased"), false);
+    } else if (summary.firstNotErased) {
+        const TShredReport& first = *summary.firstNotErased;
+        const QString item = PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
+        line += item;
+        warning = (cancelled ? QStringLiteral("The operation was cancelled. Some items were not erased and may still be readable.")
+                             : QStringLiteral("Some items could not be erased and may still be readable.")) +
+                  QStringLiteral("\n\nFirst item not erased:\n") + item;
+        if (summary.notErased > 1)
+            warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + QStringLiteral(" more not erased)");
+    } else if (cancelled) {
+        line += QStringLiteral("Some items were not erased");
         warning = QStringLiteral("The operation was cancelled. Some items were not erased and may still be readable.");
     } else {
-        ShowFolderResult(QStringLiteral("Not Erased....    Some items could not be erased"), false);
+        // An engine that reports nothing leaves only the item the user named to point at.
+        line += folderText + QStringLiteral(": Some items could not be erased");
         warning = QStringLiteral("Some items could not be erased and may still be readable.");
     }
+    ShowFolderResult(line, false);
     Dialogs::Current().Warning(this, warning);
     ui->Label2->show();
 }
 
-// The line is set once the erase is over: a folder erase started meanwhile writes its own.
+// The line is set once the erase is over.
 void TForm1::ShowFolderResult(const QString& text, bool erased) {
     ui->Label2->setText(text);
     ui->Label2->setStyleSheet(erased ? kErasedStyle : kNotErasedStyle);
 }
 
+bool TForm1::ConfirmErase(const QString& text) {
+    return !ui->ckConfirmErase->isChecked() || Dialogs::Current().ConfirmErase(this, text);
+}
+
 void TForm1::CopyMethod() {
-    // Tested in this order; the first checked box wins. Only the pseudorandom method takes the
-    // pass count: the others keep the count of the last pseudorandom erase.
-    if (ui->CheckBox10->isChecked()) {
-        ShredderObj.IntMethod = smPseudorandom;
-        ShredderObj.IntPasses = PassCount();
-        return;
-    }
-    const std::pair<QCheckBox*, TShredMethod> boxes[] = {{ui->CheckBox9, smUSDOD_E},  {ui->CheckBox8, smOnes},
-                                                         {ui->CheckBox7, smRCMP},      {ui->CheckBox6, smUSDOD_ECE},
-                                                         {ui->CheckBox5, smGutmann}};
+    // The count is read first, so a count that is not a number changes nothing. It applies to
+    // every method whose number of passes is not fixed, whichever was used before.
+    const std::int32_t passes = PassCount();
+    ShredderObj.IntPasses = passes;
+    // Tested in this order; the first checked box wins. With none checked the method stays.
+    const std::pair<QCheckBox*, TShredMethod> boxes[] = {
+        {ui->CheckBox10, smPseudorandom}, {ui->CheckBox9, smUSDOD_E},   {ui->CheckBox8, smOnes},
+        {ui->CheckBox7, smRCMP},          {ui->CheckBox6, smUSDOD_ECE}, {ui->CheckBox5, smGutmann}};
     for (const auto& [box, method] : boxes) {
         if (box->isChecked()) {
             ShredderObj.IntMethod = method;
@@ -240,30 +411,151 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     ui->Label5->clear();
-    QuickEraseFile(ui->Edit1->text(), PassCount(), ui->ProgressBar1);
-    if (ui->CheckBox4->isChecked()) close();
+    const std::int32_t passes = PassCount();
+    const QString path = ui->Edit1->text();
+    const std::string file = FileSystemPath(path);
+    // Only a file that can be erased is asked about; anything else ends in its error box.
+    if (platform::KindOf(file) == platform::EntryKind::Regular) {
+        const QString question = QStringLiteral("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
+                                 FilesAndSize(1, RegularFileSize(file)) + QStringLiteral("\nMethod: random bytes, ") +
+                                 QString::number(passes) + QStringLiteral(" passes") +
+                                 QStringLiteral("\n\nWhat is erased cannot be brought back.");
+        if (!ConfirmErase(question)) return;
+    }
+    QuickEraseFile(path, passes, ui->ProgressBar1);
 }
 
 void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressBar* Bar) {
-    BarScale scale;
-    QuickEraseProgress progress;
-    progress.SetRange = [&](std::int64_t low, std::int64_t high) {
-        scale = BarScale(high);
-        // An empty range would turn the bar into a busy indicator that runs on after the erase.
-        Bar->setRange(scale(low), std::max(scale(high), 1));
+    struct Result {
+        int code = 0;
+        bool cancelled = false;
     };
-    progress.SetPosition = [&](std::int64_t position) { Bar->setValue(scale(position)); };
-    progress.ProcessMessages = [this] {
-        if (ProcessMessages) ProcessMessages();
-    };
-    if (const int code = QuickEraseFileData(FileSystemPath(Path), Passes, progress))
-        throw std::runtime_error(QuickEraseErrorText(code));
-    ui->Label5->setText(QStringLiteral("Successfuly Erased"));
-    ui->ProgressBar1->setValue(0);
+    auto result = std::make_shared<Result>();
+    auto scale = std::make_shared<BarScale>();  // the GUI thread's
+    RunErase(
+        [this, file = FileSystemPath(Path), Passes, Bar, result, scale] {
+            BarThrottle throttle;
+            QuickEraseProgress progress;
+            progress.SetRange = [&](std::int64_t low, std::int64_t high) {
+                throttle.SetHigh(high);
+                guiCalls_->Post([Bar, scale, low, high] {
+                    *scale = BarScale(high);
+                    // An empty range would turn the bar into a busy indicator that runs on.
+                    Bar->setRange((*scale)(low), std::max((*scale)(high), 1));
+                });
+            };
+            progress.SetPosition = [&](std::int64_t position) {
+                if (cancel_) throw QuickEraseCancelled();
+                if (!throttle.Due(position)) return;
+                guiCalls_->Post([Bar, scale, position] { Bar->setValue((*scale)(position)); });
+            };
+            try {
+                result->code = QuickEraseFileData(file, Passes, progress);
+            } catch (const QuickEraseCancelled&) {
+                result->cancelled = true;
+            }
+        },
+        [this, result] {
+            if (result->cancelled) {
+                Dialogs::Current().Warning(
+                    this, QStringLiteral("The operation was cancelled. The file was not erased and may still be readable."));
+                return;
+            }
+            if (result->code != 0) {
+                Dialogs::Current().Critical(this, QString::fromStdString(QuickEraseErrorText(result->code)));
+                return;
+            }
+            ui->Label5->setText(QStringLiteral("Successfuly Erased"));
+            ui->ProgressBar1->setValue(0);
+            if (ui->CheckBox4->isChecked()) close();
+        });
 }
 
-// Closing the main window ends the program once control is back in the event loop; a command
-// running underneath finishes first, since nothing is deleted on close.
+void TForm1::RecordReport(const TShredReport& report) {
+    std::lock_guard lock(reportsMutex_);
+    ++reports_.reports;
+    if (report.Outcome == soDone) {
+        if (report.Kind != platform::EntryKind::Directory) ++reports_.filesErased;
+    } else {
+        ++reports_.notErased;
+        if (!reports_.firstNotErased) reports_.firstNotErased = report;
+    }
+}
+
+void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
+    cancel_ = false;
+    {
+        std::lock_guard lock(reportsMutex_);
+        reports_ = ReportSummary{};
+    }
+    whenDone_ = std::move(done);
+    workerError_ = nullptr;
+    // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
+    // The worker's last word is the call that shows the results, after all its progress calls.
+    erasing_ = true;
+    SetEraseControlsEnabled(false);
+    worker_ = std::thread([this, work = std::move(work)]() mutable {
+        try {
+            work();
+        } catch (...) {
+            workerError_ = std::current_exception();
+        }
+        work = nullptr;  // what it holds goes on this thread, before the results are handed over
+        guiCalls_->Post([this] { RunHandler([this] { FinishErase(); }); });
+    });
+}
+
+void TForm1::FinishErase() {
+    worker_.join();
+    erasing_ = false;
+    SetEraseControlsEnabled(true);
+    const std::function<void()> done = std::move(whenDone_);
+    whenDone_ = nullptr;
+    // The results are shown whatever happens next; a close asked for meanwhile comes after them.
+    struct CloseAfter {
+        TForm1* form;
+        ~CloseAfter() {
+            emit form->EraseFinished();
+            if (form->closeWhenDone_) {
+                form->closeWhenDone_ = false;
+                form->close();
+            }
+        }
+    } closeAfter{this};
+    if (workerError_) {
+        const std::exception_ptr error = std::exchange(workerError_, nullptr);
+        ShowHandlerError(error);
+        return;
+    }
+    if (done) done();
+}
+
+void TForm1::SetEraseControlsEnabled(bool enabled) {
+    for (QWidget* group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3, ui->GroupBox4}) group->setEnabled(enabled);
+    for (QAction* action : {ui->DeleteFolder1, ui->DeleteFile1}) action->setEnabled(enabled);
+    // Drops fill the path boxes: none is taken while an erase runs. The order of activation is
+    // the window's first one.
+    VelDropFiles3.SetActive(enabled);
+    VelDropFiles1.SetActive(enabled);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!Erasing()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Never in the middle of a pass: the window closes once the worker has stopped.
+    event->ignore();
+    if (closeWhenDone_) return;
+    if (!Dialogs::Current().Question(this, QStringLiteral("An erase is running. Cancel it and close Vantor once it "
+                                                          "has stopped?\n\nItems not erased by then stay where they "
+                                                          "are and may still be readable.")))
+        return;
+    closeWhenDone_ = true;
+    cancel_ = true;
+}
+
+// Closes like the window's close button: during an erase, closeEvent asks first.
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::About1Click() { ui->PageControl1->setCurrentWidget(ui->TabSheet3); }

@@ -2,18 +2,28 @@
 // The program's one window: a folder erase and a single-file erase on the "Eraser" page, the
 // overwrite method and options on "Settings", and "About". It holds the shredder, the file
 // counter and the two drop targets for the whole run; every setting lives in its controls.
+// Erases run on a worker thread, one at a time: while one runs, nothing that starts an erase or
+// changes its settings can be used, and the window stays drawn and answers.
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/shredder.h"
 #include "fsiter/file_iterator.h"
 #include "gui/drop_files.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QProgressBar;
 
 namespace Ui {
@@ -21,6 +31,8 @@ class TForm1;
 }
 
 namespace vantor {
+
+class GuiCalls;
 
 // The maker's web address: shown on the About page and opened from there.
 inline constexpr char kMakerWebAddress[] = "https://vantor.example";
@@ -37,14 +49,14 @@ public:
     TVelDropFiles VelDropFiles3{this};  // active on the folder box
     TVelDropFiles VelDropFiles1{this};  // the rest of the window
 
-    // Where both erase commands let the application process its pending events, so the window
-    // stays usable while they run. Tests put a recorder in front of it.
-    std::function<void()> ProcessMessages;
-
-    // Rewrites the file at Path in place with random bytes, Passes times, showing progress on Bar,
-    // and deletes it; then "Successfuly Erased" in the file result line and the window's bar back
-    // at 0. Raises an error with the file error's message when a step fails, the file not deleted.
+    // Starts rewriting the file at Path in place with random bytes, Passes times, on the worker,
+    // showing progress on Bar, and deleting it; once it is done, "Successfuly Erased" in the file
+    // result line and the window's bar back at 0 (and, with "Exit when finished", the window
+    // closes). A failing step shows the file error's message in the error box, the file not deleted.
     void QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressBar* Bar);
+
+    // Whether an erase is running; false again once its results are shown.
+    bool Erasing() const { return erasing_; }
 
     // Handlers. Each runs through RunHandler: an error that ends one shows the error box.
     void Button4Click();  // folder picker
@@ -55,9 +67,15 @@ public:
     void About1Click();
     void Label7Click();
 
+signals:
+    // An erase has ended and its results are shown.
+    void EraseFinished();
+
 protected:
     // A click into a path box opens its picker; a click on the web address opens it.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // During an erase: asks whether to cancel it; the window closes once it has stopped.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ApplyStoredSettings();
@@ -65,11 +83,29 @@ private:
     void FormCreate();
     // The six method boxes act as one choice that may also be empty.
     void MethodBoxClick(QCheckBox* Sender);
-    // Copies the checked method (and, for the pseudorandom one, the pass count) into ShredderObj.
+    // Copies the checked method and the pass count into ShredderObj; raises, changing nothing,
+    // when the pass count is not a number.
     void CopyMethod();
     // The pass count box as a number; raises when its text is not one.
     std::int32_t PassCount() const;
     void ShowFolderResult(const QString& text, bool erased);
+    // Whether the user wants the erase described by `text`; true when the question is turned off.
+    bool ConfirmErase(const QString& text);
+
+    // What the engine reported about the items of the running erase (any engine thread).
+    struct ReportSummary {
+        std::int64_t reports = 0;
+        std::int64_t filesErased = 0;
+        std::int64_t notErased = 0;
+        std::optional<TShredReport> firstNotErased;
+    };
+    void RecordReport(const TShredReport& report);
+    // Runs `work` on the worker thread with the erase controls disabled; `done` runs on the GUI
+    // thread once it has returned.
+    void RunErase(std::function<void()> work, std::function<void()> done);
+    void FinishErase();
+    void SetEraseControlsEnabled(bool enabled);
+    void FinishFolderErase(const QString& folderText, bool missing, std::int64_t counted, TShredOutcome outcome);
     void VelDropFiles1FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3DirectoryDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
@@ -78,6 +114,17 @@ private:
     void Bind(Sender* sender, Signal signal, Handler handler);
 
     std::unique_ptr<Ui::TForm1> ui;
+
+    // The running erase. The worker reads the cancel flag; everything else is the GUI thread's.
+    GuiCalls* guiCalls_;  // the worker's way to the GUI thread
+    std::thread worker_;
+    bool erasing_ = false;
+    std::function<void()> whenDone_;
+    std::exception_ptr workerError_;  // written by the worker, read once it has stopped
+    std::atomic<bool> cancel_{false};
+    bool closeWhenDone_ = false;
+    std::mutex reportsMutex_;
+    ReportSummary reports_;
 };
 
 }  // namespace vantor

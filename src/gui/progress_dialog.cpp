@@ -88,6 +88,8 @@ TVelProgressDialog::TVelProgressDialog(QWidget* parent)
     estimate->setText(EstimateText(3599.0 / 86400));
     estimate->setMinimumWidth(std::max(estimate->minimumWidth(), estimate->sizeHint().width()));
     ClearPanelDecoration(ui_->pnlProgressBarPlaceholder);
+    // Two lines from the start (the pass, then the path), so a caption never resizes the window.
+    ui_->lblItem->setMinimumHeight(2 * ui_->lblItem->fontMetrics().lineSpacing());
     connect(ui_->pbCancel, &QPushButton::clicked, this, &TVelProgressDialog::pbCancelClick);
     FormCreate();
 }
@@ -126,9 +128,29 @@ void TVelProgressDialog::SetCaption(const std::string& caption) {
     // Qt reads "[*]" in a title as the place of the modified marker and drops it; a path may
     // hold those three characters, so they are doubled to be shown as they are.
     QString title = QFile::decodeName(QByteArray::fromStdString(caption));
+    const QString text = title;
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
+    // The path, from its first separator after a blank, goes on a line of its own, shortened in
+    // the middle so that both the top folders and the file's name stay in view.
+    QLabel* item = ui_->lblItem;
+    const QFontMetrics metrics = item->fontMetrics();
+    const int width = ui_->pgbOverall->minimumWidth();
+    const qsizetype pathAt = text.startsWith(u'/') ? 0 : text.indexOf(QStringLiteral(" /"));
+    QString shown;
+    if (pathAt < 0) {
+        shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    } else {
+        const QString before = text.left(pathAt).trimmed();
+        const QString path = text.mid(pathAt).trimmed();
+        if (!before.isEmpty()) shown = metrics.elidedText(before, Qt::ElideRight, width) + u'\n';
+        shown += metrics.elidedText(path, Qt::ElideMiddle, width);
+    }
+    item->setToolTip(text);
+    item->setText(shown);
 }
+
+QString TVelProgressDialog::ItemText() const { return ui_->lblItem->text(); }
 
 void TVelProgressDialog::SetEstimateShown(bool shown) {
     estimateShown_ = shown;
@@ -179,10 +201,10 @@ void TVelProgressDialog::SetBarPosition(std::int32_t value) {
         bar->setValue(value);
     }
     if (estimateShown_) UpdateEstimate();
-    // The caller holds the only thread while it works: this is where the window is drawn and
-    // where the Cancel button gets pressed.
+    // A caller that holds the GUI thread while it works has this as the only place where the
+    // window is drawn and where the Cancel button gets pressed.
     repaint();
-    QCoreApplication::processEvents();
+    if (ProcessesMessages) QCoreApplication::processEvents();
 }
 
 void TVelProgressDialog::UpdateEstimate() {
@@ -202,6 +224,7 @@ void TVelProgressDialog::pbCancelClick() {
     // Only the request is recorded; the caller stops at its next poll and closes the dialog.
     cancelRequested_ = true;
     ui_->pbCancel->setEnabled(false);
+    emit CancelPressed();
 }
 
 void TVelProgressDialog::reject() {

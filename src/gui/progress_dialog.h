@@ -36,7 +36,10 @@ public:
     ~TVelProgressDialog() override;
 
     // The caption is a byte string that may hold a path, decoded as the file system names are.
+    // It is shown in the title and inside the dialog, elided in the middle, since window managers
+    // cut long titles short at the end, where the file's name is.
     void SetCaption(const std::string& caption) override;
+    QString ItemText() const;
     void SetEstimateShown(bool shown) override;
     bool EstimateShown() const { return estimateShown_; }
     // Modeless: returns at once.
@@ -64,9 +67,16 @@ public:
 
     // Where the estimate reads "now"; empty means CurrentLocalDateTime. Tests set it.
     std::function<TDateTime()> Clock;
+    // Whether a move of the bar lets the application process its pending events. Needed only
+    // when the caller holds the GUI thread; a dialog driven from a worker thread turns it off.
+    bool ProcessesMessages = true;
 
     // Esc and a request to close the window press Cancel; the dialog never hides itself.
     void reject() override;
+
+signals:
+    // The user pressed Cancel (once per dialog).
+    void CancelPressed();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -67,16 +67,20 @@ TEST_F(FileIteratorTree, WhatEachCallerGets) {
          {"$/.h", "$/.hf", "$/f1", "$/ld", "$/lf", "$/sub", "$/sub/deeper", "$/sub/deeper/f3", "$/sub/empty", "$/sub/f2"}},
         {"start folder only", false, false, false, {"$/.hf", "$/f1", "$/ld", "$/lf"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.who);
-        TVelFileIterator it;
-        it.RecurseSubDirs = c.recurse;
-        it.IncludeDirNames = c.includeDirNames;
-        it.IncludeHiddenDirs = c.includeHidden;
-        it.SetDirectory(S());
-        const std::vector<std::string> walked = Walk(it);
-        EXPECT_EQ(Sorted(walked), Expand(S(), c.expected));
-        EXPECT_EQ(it.CountFiles(), static_cast<std::int32_t>(c.expected.size()));
+    // The settings hold whether they are made before or after the start folder is named.
+    for (const bool folderFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.who) + (folderFirst ? ", folder named first" : ""));
+            TVelFileIterator it;
+            if (folderFirst) it.SetDirectory(S());
+            it.RecurseSubDirs = c.recurse;
+            it.IncludeDirNames = c.includeDirNames;
+            it.IncludeHiddenDirs = c.includeHidden;
+            if (!folderFirst) it.SetDirectory(S());
+            const std::vector<std::string> walked = Walk(it);
+            EXPECT_EQ(Sorted(walked), Expand(S(), c.expected));
+            EXPECT_EQ(it.CountFiles(), static_cast<std::int32_t>(c.expected.size()));
+        }
     }
 }
 

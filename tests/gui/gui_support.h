@@ -8,10 +8,17 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/shredder.h"
 #include "gui/dialogs.h"
 
 // Failure messages show a QString as text.
@@ -33,10 +40,14 @@ public:
     void Plain(QWidget*, const QString& text) override { Record("Plain", text); }
     void Warning(QWidget*, const QString& text) override { Record("Warning", text); }
     void Critical(QWidget*, const QString& text) override { Record("Critical", text); }
+    bool ConfirmErase(QWidget*, const QString& text) override { return Record("ConfirmErase", text), confirmAnswer; }
+    bool Question(QWidget*, const QString& text) override { return Record("Question", text), questionAnswer; }
     void OpenUrl(const QUrl& url) override { Record("OpenUrl", url.toString()); }
 
     QString fileAnswer;
     QString folderAnswer;
+    bool confirmAnswer = true;
+    bool questionAnswer = true;
     std::vector<std::string> calls;
 
 private:
@@ -70,6 +81,75 @@ inline Qt::DropAction DropOn(QWidget* widget, const QList<QUrl>& urls, QPoint at
     QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &drop);
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// Holds the worker where it is, as a slow device holds a sync, until the test lets it go.
+class Gate {
+public:
+    // On the worker: blocks until Open().
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        waiting_ = true;
+        opened_.wait(lock, [this] { return open_; });
+        waiting_ = false;
+    }
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // Closed again, for the next round.
+    void Reset() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    bool Waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    bool waiting_ = false;
+};
+
+// Stands between the engine and the window's progress view: forwards every call, and lets a
+// test watch the positions (on the worker) or hold the worker at one of them.
+class SpyView : public ProgressView {
+public:
+    explicit SpyView(std::unique_ptr<ProgressView> inner) : inner_(std::move(inner)) {}
+
+    void SetCaption(const std::string& caption) override { inner_->SetCaption(caption); }
+    void SetEstimateShown(bool shown) override { inner_->SetEstimateShown(shown); }
+    void Show() override { inner_->Show(); }
+    void SetRangeLow64(std::int64_t value) override { inner_->SetRangeLow64(value); }
+    void SetRangeHigh64(std::int64_t value) override { inner_->SetRangeHigh64(value); }
+    std::int64_t RangeHigh64() const override { return inner_->RangeHigh64(); }
+    void SetPosition64(std::int64_t value) override {
+        if (OnPosition) OnPosition(value);
+        inner_->SetPosition64(value);
+    }
+    bool CancelRequested() const override { return inner_->CancelRequested(); }
+
+    std::function<void(std::int64_t)> OnPosition;
+
+private:
+    std::unique_ptr<ProgressView> inner_;
+};
+
+// Puts a SpyView around every view the shredder's factory makes; `setUp` (run on the worker)
+// receives each with its number, from 1.
+inline void SpyOnViews(TShredder& shredder, std::function<void(SpyView&, int)> setUp) {
+    auto made = std::make_shared<std::atomic<int>>(0);
+    shredder.ProgressFactory = [real = shredder.ProgressFactory, made, setUp]() -> std::unique_ptr<ProgressView> {
+        auto spy = std::make_unique<SpyView>(real());
+        setUp(*spy, ++*made);
+        return spy;
+    };
 }
 
 }  // namespace vantor::testing

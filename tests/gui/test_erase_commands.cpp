@@ -1,5 +1,6 @@
 // The window's erase commands end to end: the folder erase through the shredder, the single-file
-// erase with its progress bar, what each tells the user, and the bar's scaling of 64-bit counts.
+// erase with its progress bar, what each tells the user, the erase on its worker thread (one at a
+// time, cancelled, closed during), and the bar's scaling of 64-bit counts.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,7 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +36,7 @@
 #include "gui/bar_scale.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/drop_files.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
 
@@ -37,6 +44,9 @@ namespace vantor {
 namespace {
 
 using testing::Bytes;
+using testing::Gate;
+using testing::SpyOnViews;
+using testing::SpyView;
 using testing::ListNames;
 using testing::MakeDirs;
 using testing::PathExists;
@@ -57,9 +67,22 @@ bool Contains(const Bytes& haystack, const std::string& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
+// The progress dialogs on screen now.
+std::vector<TVelProgressDialog*> VisibleProgressDialogs() {
+    std::vector<TVelProgressDialog*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TVelProgressDialog*>(top); dialog && dialog->isVisible()) shown.push_back(dialog);
+    return shown;
+}
+
 class EraseCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override { window.show(); }
+    // The question before an erase has tests of its own; here it is turned off.
+    void SetUp() override {
+        window.show();
+        Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+    }
+    void TearDown() override { gate.Open(); }
 
     template <typename T>
     T* Find(const char* name) {
@@ -69,6 +92,22 @@ protected:
     }
 
     void Click(const char* button) { Find<QPushButton>(button)->click(); }
+    // Clicks an Erase button and waits until the erase has run and its results are shown.
+    void Erase(const char* button) {
+        Click(button);
+        WaitForErase();
+    }
+    void WaitForErase() { ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 120000)); }
+    // Starts a folder erase of `root` and holds the worker at the first block of its first file.
+    void StartHeldFolderErase(const std::string& root) {
+        SpyOnViews(window.ShredderObj, [this](SpyView& view, int number) {
+            if (number == 1) view.OnPosition = [this](std::int64_t) { gate.Wait(); };
+        });
+        SetFolderBox(root);
+        Click("Button5");
+        ASSERT_TRUE(window.Erasing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting(); }, 30000));
+    }
     // As the user leaves it while typing: the spin box has not corrected it yet.
     void TypePasses(const QString& text) {
         auto* passes = Find<QSpinBox>("sePasses");
@@ -103,6 +142,7 @@ protected:
 
     ScriptedDialogs dialogs;
     TempDir temp;
+    Gate gate;  // declared before the window: a held worker is let go before the window waits for it
     TForm1 window;
 };
 
@@ -113,7 +153,7 @@ TEST_F(EraseCommandsTest, FolderEraseCountsTheFilesAndRemovesTheTree) {
     const std::string root = MakeTree("tree", {"a", "b", ".c", "sub/d", "sub/.git/e"});
     SetFolderBox(root);
 
-    Click("Button5");
+    Erase("Button5");
 
     EXPECT_EQ(dialogs.calls, Calls{kCompleted});
     EXPECT_FALSE(FolderResult()->isHidden());
@@ -141,7 +181,7 @@ TEST_F(EraseCommandsTest, AnEmptyBoxCompletesAndAMissingFolderIsReported) {
         SCOPED_TRACE(c.name);
         dialogs.calls.clear();
         SetFolderBox(c.box);
-        Click("Button5");
+        Erase("Button5");
         EXPECT_EQ(dialogs.calls, c.calls);
         EXPECT_FALSE(FolderResult()->isHidden());
         EXPECT_EQ(FolderResult()->text(), c.result);
@@ -172,7 +212,7 @@ TEST_F(EraseCommandsTest, AFileInTheFolderBoxIsOverwrittenWhole) {
         seen.push_back(now.size() >= size && !Contains(now, marker) ? "covered" : "marker left");
     };
 
-    Click("Button5");
+    Erase("Button5");
 
     EXPECT_EQ(seen, std::vector<std::string>{"covered"});
     EXPECT_FALSE(PathExists(file));
@@ -180,9 +220,9 @@ TEST_F(EraseCommandsTest, AFileInTheFolderBoxIsOverwrittenWhole) {
     EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (0) Files Deleted"));
 }
 
-// The method is copied from the first checked box in a fixed order; only the pseudorandom one
-// takes the pass count, which the others then keep.
-TEST_F(EraseCommandsTest, TheMethodAndPassCountCarryFromErase) {
+// The method is copied from the first checked box in a fixed order; the pass count in the box
+// applies to every method whose count is not fixed, whatever ran before.
+TEST_F(EraseCommandsTest, ThePassCountAppliesToEveryMethodThatTakesOne) {
     struct Step {
         std::vector<const char*> checked;
         const char* passes;
@@ -191,14 +231,16 @@ TEST_F(EraseCommandsTest, TheMethodAndPassCountCarryFromErase) {
         std::int32_t passesWritten;
     };
     const std::vector<Step> steps = {
-        {{"CheckBox5"}, "5", smGutmann, 1, 35},
+        {{"CheckBox5"}, "5", smGutmann, 5, 35},
         {{"CheckBox10"}, "5", smPseudorandom, 5, 5},
-        {{"CheckBox8"}, "7", smOnes, 5, 5},
-        {{}, "9", smOnes, 5, 5},
-        {{"CheckBox9"}, "9", smUSDOD_E, 5, 3},
-        {{"CheckBox7"}, "9", smRCMP, 5, 3},
-        {{"CheckBox6"}, "9", smUSDOD_ECE, 5, 7},
-        {{"CheckBox5", "CheckBox8"}, "9", smOnes, 5, 5},
+        {{"CheckBox8"}, "4", smOnes, 4, 4},
+        {{"CheckBox10"}, "4", smPseudorandom, 4, 4},
+        {{"CheckBox8"}, "2", smOnes, 2, 2},
+        {{}, "9", smOnes, 9, 9},
+        {{"CheckBox9"}, "9", smUSDOD_E, 9, 3},
+        {{"CheckBox7"}, "9", smRCMP, 9, 3},
+        {{"CheckBox6"}, "9", smUSDOD_ECE, 9, 7},
+        {{"CheckBox5", "CheckBox8"}, "3", smOnes, 3, 3},
         {{"CheckBox9", "CheckBox10"}, "2", smPseudorandom, 2, 2},
     };
     Find<QCheckBox>("ckSilentDestroyFileDir")->setChecked(true);
@@ -214,7 +256,7 @@ TEST_F(EraseCommandsTest, TheMethodAndPassCountCarryFromErase) {
         SetFolderBox(root);
         written = 0;
 
-        Click("Button5");
+        Erase("Button5");
 
         EXPECT_EQ(window.ShredderObj.IntMethod, step.method);
         EXPECT_EQ(window.ShredderObj.IntPasses, step.intPasses);
@@ -232,13 +274,15 @@ TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
         SetFolderBox(root);
         dialogs.calls.clear();
         bool shown = false;
-        window.ProcessMessages = [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (qobject_cast<TVelProgressDialog*>(top) && top->isVisible()) shown = true;
-            QCoreApplication::processEvents();
-        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { shown = shown || !VisibleProgressDialogs().empty(); });
+        watch.start(0);
+        // Each file is held at its first block, so a dialog has time to be seen.
+        SpyOnViews(window.ShredderObj, [&](SpyView& view, int) {
+            view.OnPosition = [&](std::int64_t) { QThread::msleep(50); };
+        });
 
-        Click("Button5");
+        Erase("Button5");
 
         EXPECT_EQ(shown, !silent);
         EXPECT_EQ(dialogs.calls, Calls{kCompleted});
@@ -246,41 +290,55 @@ TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
     }
 }
 
-// Cancel is pressed in the progress dialog of the second file, as the user would while the
-// window processes its events.
-TEST_F(EraseCommandsTest, CancelDuringTheSecondFileEndsWithAWarningNotSuccess) {
+// Cancel is pressed in the progress dialog of the second file while the worker is held in its
+// first block: the worker stops at its next block, and nothing after it is overwritten.
+TEST_F(EraseCommandsTest, CancelStopsTheWorkerAtItsNextBlockAndEndsWithAWarning) {
     const std::string root = temp / "tree";
     MakeDirs(root);
-    for (const char* name : {"a", "b", "c", "d"}) WriteFilled(root + "/" + name, 65536, 0x55);
+    for (const char* name : {"a", "b", "c", "d"}) WriteFilled(root + "/" + name, 4 * 65536, 0x55);
     Find<QCheckBox>("CheckBox4")->setChecked(true);
     SetFolderBox(root);
-    int made = 0;
-    window.ShredderObj.ProgressFactory = [&]() -> std::unique_ptr<ProgressView> {
-        auto dialog = std::make_unique<TVelProgressDialog>();
-        if (++made == 2) {
-            QPushButton* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pbCancel"));
-            QTimer::singleShot(0, cancel, [cancel] { cancel->click(); });
-        }
-        return dialog;
-    };
+    std::atomic<int> made = 0;
+    std::atomic<int> positionsAfterCancel = 0;
+    std::atomic<bool> cancelled = false;
+    SpyOnViews(window.ShredderObj, [&](SpyView& view, int number) {
+        made = number;
+        view.OnPosition = [&, number](std::int64_t) {
+            if (cancelled) ++positionsAfterCancel;
+            if (number == 2 && !cancelled) gate.Wait();
+        };
+    });
 
     Click("Button5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting() && VisibleProgressDialogs().size() == 1; }, 30000));
+    QPushButton* cancel = VisibleProgressDialogs().front()->findChild<QPushButton*>(QStringLiteral("pbCancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    cancelled = true;
+    gate.Open();
+    WaitForErase();
 
     EXPECT_EQ(made, 2) << "the erase went on after the cancel";
-    EXPECT_EQ(dialogs.calls,
-              Calls{"Warning:The operation was cancelled. Some items were not erased and may still be readable."});
+    EXPECT_EQ(positionsAfterCancel, 0) << "a block was written after the cancel";
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].rfind(
+                  "Warning:The operation was cancelled. Some items were not erased and may still be readable.", 0),
+              0u)
+        << dialogs.calls[0];
     EXPECT_FALSE(FolderResult()->isHidden());
-    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Cancelled....    Some items were not erased"));
+    EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Cancelled....    "))) << FolderResult()->text().toStdString();
     EXPECT_EQ(FolderResult()->styleSheet(), QString::fromLatin1(kNotErasedStyle));
     EXPECT_TRUE(PathExists(root));
     EXPECT_FALSE(ListNames(root).empty());
     EXPECT_TRUE(window.isVisible()) << "\"Exit when finished\" acted after a warning";
+    EXPECT_TRUE(QTest::qWaitFor([] { return VisibleProgressDialogs().empty(); }, 5000));
 }
 
 // ---- single-file erase ------------------------------------------------------------------------
 
-// The bar's position is recorded each time the erase lets the window process its events. A hard
-// link in a sibling folder keeps the rewritten bytes readable after the file is deleted.
+// Every position the bar shows is recorded, down to 0 at the end: each change of its percentage
+// reaches it. A hard link in a sibling folder keeps the rewritten bytes readable after the file
+// is deleted.
 TEST_F(EraseCommandsTest, SingleFileEraseRewritesInPlaceShowingProgressAndDeletes) {
     struct Case {
         std::size_t size;
@@ -289,8 +347,8 @@ TEST_F(EraseCommandsTest, SingleFileEraseRewritesInPlaceShowingProgressAndDelete
         int barMaximum;
     };
     const std::vector<Case> cases = {
-        {1200, "2", {500, 1000, 1000, 2000}, 2400},
-        {1000, "1", {500, 1000}, 1000},
+        {1200, "2", {500, 1000, 2000, 0}, 2400},
+        {1000, "1", {500, 1000, 0}, 1000},
         {499, "3", {}, 1497},
         {0, "2", {}, 1},
     };
@@ -305,12 +363,11 @@ TEST_F(EraseCommandsTest, SingleFileEraseRewritesInPlaceShowingProgressAndDelete
         TypePasses(QString::fromLatin1(c.passes));
         FileResult()->setText(QStringLiteral("before"));
         std::vector<int> positions;
-        window.ProcessMessages = [&] {
-            positions.push_back(Bar()->value());
-            QCoreApplication::processEvents();
-        };
+        const QMetaObject::Connection watch =
+            QObject::connect(Bar(), &QProgressBar::valueChanged, [&](int value) { positions.push_back(value); });
 
-        Click("Button3");
+        Erase("Button3");
+        QObject::disconnect(watch);
 
         EXPECT_EQ(positions, c.positions);
         EXPECT_EQ(Bar()->minimum(), 0);
@@ -362,7 +419,7 @@ TEST_F(EraseCommandsTest, SingleFileEraseFailuresAreShownAndLeaveTheFile) {
         Bar()->setRange(0, 100);
         Bar()->setValue(37);
 
-        Click("Button3");
+        Erase("Button3");
 
         EXPECT_EQ(dialogs.calls, Calls{std::string("Critical:") + c.message});
         EXPECT_TRUE(FileResult()->text().isEmpty());
@@ -399,7 +456,7 @@ TEST_F(EraseCommandsTest, APassCountThatIsNotANumberStopsEitherCommand) {
             EXPECT_TRUE(PathExists(file));
             if (std::string(button) == "Button5") {
                 EXPECT_TRUE(FolderResult()->isHidden());
-                EXPECT_EQ(window.ShredderObj.IntMethod, smPseudorandom);
+                EXPECT_EQ(window.ShredderObj.IntMethod, smGutmann);
                 EXPECT_EQ(window.ShredderObj.IntPasses, 3);
             } else {
                 EXPECT_TRUE(FileResult()->text().isEmpty());
@@ -427,43 +484,296 @@ TEST_F(EraseCommandsTest, ExitWhenFinishedClosesTheWindowOnlyAfterSuccess) {
         window.show();
         SetFolderBox(c.box);
         SetFileBox(c.box);
-        Click(c.button);
+        Erase(c.button);
         EXPECT_EQ(window.isVisible(), !c.closes);
     }
 }
 
-// No control is disabled while an erase runs; closing the window meanwhile lets the erase finish
-// and frees nothing under it.
-TEST_F(EraseCommandsTest, TheWindowStaysUsableAndMayBeClosedDuringAnErase) {
+// ---- while an erase runs ----------------------------------------------------------------------
+
+// Nothing that starts an erase or changes its settings can be reached while one runs: not the
+// buttons, the boxes, the menu or a drop. The erase then finishes with the settings it began with.
+TEST_F(EraseCommandsTest, AnEraseInProgressCannotBeStartedAgainNorItsMethodChanged) {
     const std::string root = MakeTree("tree", {"a", "b"});
-    const std::string file = temp / "file";
-    WriteFilled(file, 2000, 1);
-    for (const char* button : {"Button5", "Button3"}) {
-        SCOPED_TRACE(button);
-        window.show();
-        SetFolderBox(root);
-        SetFileBox(file);
-        std::vector<std::string> disabled;
-        bool closed = false;
-        window.ProcessMessages = [&] {
-            for (const char* name : {"Edit2", "Button4", "Button5", "Edit1", "Button1", "Button3", "sePasses",
-                                     "CheckBox10", "ckSilentDestroyFileDir", "CheckBox4", "PageControl1"})
-                if (!Find<QWidget>(name)->isEnabled()) disabled.push_back(name);
-            if (!closed) window.close();
-            closed = true;
-            QCoreApplication::processEvents();
-        };
+    const std::string other = MakeTree("other", {"c"});
+    Find<QCheckBox>("CheckBox5")->setChecked(true);  // Gutmann
+    Find<QCheckBox>("CheckBox10")->setChecked(false);
+    std::atomic<std::int32_t> passesOfLastFile = 0;
+    window.ShredderObj.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t,
+                                                         std::int32_t total) { passesOfLastFile = total; };
+    StartHeldFolderErase(root);
 
-        Click(button);
+    std::vector<std::string> enabled;
+    for (const char* name : {"Edit2", "Button4", "Button5", "Edit1", "Button1", "Button3", "sePasses", "CheckBox5",
+                             "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox2",
+                             "CheckBox3", "ckSilentDestroyFileDir", "CheckBox4", "ckConfirmErase"})
+        if (Find<QWidget>(name)->isEnabled()) enabled.push_back(name);
+    for (const char* name : {"DeleteFolder1", "DeleteFile1"})
+        if (Find<QAction>(name)->isEnabled()) enabled.push_back(name);
+    EXPECT_EQ(enabled, std::vector<std::string>{});
+    EXPECT_TRUE(Find<QWidget>("PageControl1")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("Exit1")->isEnabled());
 
-        EXPECT_TRUE(closed);
-        EXPECT_TRUE(disabled.empty());
-        EXPECT_FALSE(window.isVisible());
-    }
-    EXPECT_FALSE(PathExists(root));
-    EXPECT_FALSE(PathExists(file));
+    // As the user would try: a click on a method box and on Erase, and a folder dropped on the box.
+    QTest::mouseClick(Find<QCheckBox>("CheckBox8"), Qt::LeftButton);
+    SetFolderBox(other);
+    Click("Button5");
+    Find<QLineEdit>("Edit2")->clear();
+    EXPECT_EQ(testing::DropOn(Find<QLineEdit>("Edit2"), testing::LocalUrls({QFile::decodeName(other.c_str())})),
+              Qt::IgnoreAction);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Find<QLineEdit>("Edit2")->text().isEmpty());
+    EXPECT_FALSE(Find<QCheckBox>("CheckBox8")->isChecked());
+
+    gate.Open();
+    WaitForErase();
+    EXPECT_EQ(passesOfLastFile, 35) << "the method changed under the running erase";
     EXPECT_EQ(dialogs.calls, Calls{kCompleted});
-    EXPECT_EQ(FileResult()->text(), QStringLiteral("Successfuly Erased"));
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_TRUE(PathExists(other + "/c")) << "a second erase started";
+    // Once it is over, everything is back.
+    EXPECT_TRUE(Find<QPushButton>("Button5")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("DeleteFolder1")->isEnabled());
+    EXPECT_EQ(TVelDropFiles::DropTargets(),
+              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1}));
+}
+
+// A progress view that blocks the worker stands in for a sync that takes its time: the GUI
+// thread still handles its events and paints the window meanwhile.
+TEST_F(EraseCommandsTest, TheWindowAnswersWhileTheWorkerIsHeld) {
+    StartHeldFolderErase(MakeTree("tree", {"a"}));
+
+    bool timerRan = false;
+    QTimer::singleShot(10, [&] { timerRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000));
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    EXPECT_FALSE(window.grab().isNull());
+    EXPECT_EQ(VisibleProgressDialogs().size(), 1u) << "the item's progress dialog is not on screen";
+    EXPECT_TRUE(window.Erasing());
+
+    gate.Open();
+    WaitForErase();
+    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+}
+
+// Closing asks first. "Yes" cancels the erase, and the window closes only once the worker has
+// stopped and the results are in; "No" lets the erase run on, the window open.
+TEST_F(EraseCommandsTest, ClosingDuringAnEraseAsksAndThenWaitsForTheWorker) {
+    const char kQuestion[] = "Question:An erase is running. Cancel it and close Vantor once it has stopped?";
+    for (const bool cancelIt : {true, false}) {
+        SCOPED_TRACE(cancelIt ? "cancel and close" : "keep erasing");
+        window.show();
+        dialogs.calls.clear();
+        dialogs.questionAnswer = cancelIt;
+        const std::string root = temp / (cancelIt ? "cancelled" : "kept");
+        MakeDirs(root);
+        WriteFilled(root + "/big", 4 * 65536, 0x55);
+        gate.Reset();
+        StartHeldFolderErase(root);
+
+        window.close();
+        ASSERT_FALSE(dialogs.calls.empty());
+        EXPECT_EQ(dialogs.calls[0].rfind(kQuestion, 0), 0u) << dialogs.calls[0];
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible()) << "closed in the middle of a pass";
+        EXPECT_TRUE(window.Erasing());
+
+        gate.Open();
+        WaitForErase();
+        EXPECT_EQ(window.isVisible(), !cancelIt);
+        if (cancelIt) {
+            EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Cancelled....    ")));
+            ASSERT_EQ(dialogs.calls.size(), 2u);
+            EXPECT_EQ(dialogs.calls[1].rfind("Warning:The operation was cancelled.", 0), 0u) << dialogs.calls[1];
+        } else {
+            EXPECT_EQ(dialogs.calls, (Calls{dialogs.calls[0], kCompleted}));
+            EXPECT_FALSE(PathExists(root));
+        }
+    }
+}
+
+// ---- the settings -----------------------------------------------------------------------------
+
+// Asked before anything is destroyed, naming the path, the number of files, their size and the
+// method; "Cancel" destroys nothing. The box on the Settings page turns the question off.
+TEST_F(EraseCommandsTest, AnEraseIsConfirmedFirstUnlessTurnedOff) {
+    Find<QCheckBox>("ckConfirmErase")->setChecked(true);
+    TypePasses(QStringLiteral("2"));
+    const std::string root = MakeTree("tree", {"a", "sub/b"});
+    const std::string file = temp / "file";
+    WriteFilled(file, 2048, 1);
+    SetFolderBox(root);
+    SetFileBox(file);
+    struct Case {
+        const char* button;
+        std::string path;
+        std::vector<const char*> mentions;
+    };
+    const std::vector<Case> cases = {
+        {"Button5", root, {"2 files", "Pseudorandom", "2 passes"}},
+        {"Button3", file, {"1 file", "2 passes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        dialogs.calls.clear();
+        dialogs.confirmAnswer = false;
+        Erase(c.button);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        const std::string& question = dialogs.calls[0];
+        EXPECT_EQ(question.rfind("ConfirmErase:", 0), 0u) << question;
+        EXPECT_NE(question.find(c.path), std::string::npos) << question;
+        for (const char* mention : c.mentions) EXPECT_NE(question.find(mention), std::string::npos) << mention;
+        EXPECT_TRUE(PathExists(c.path));
+
+        dialogs.calls.clear();
+        dialogs.confirmAnswer = true;
+        Erase(c.button);
+        EXPECT_FALSE(PathExists(c.path));
+        EXPECT_EQ(dialogs.calls.front().rfind("ConfirmErase:", 0), 0u);
+    }
+
+    Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+    const std::string unasked = MakeTree("unasked", {"a"});
+    SetFolderBox(unasked);
+    dialogs.calls.clear();
+    Erase("Button5");
+    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_FALSE(PathExists(unasked));
+}
+
+// "Delete Subfolder" unchecked erases the files directly in the folder only: its subfolders with
+// their contents, the folder itself and whatever a link in it points to stay.
+TEST_F(EraseCommandsTest, DeleteSubfolderUncheckedErasesOnlyTheTopFiles) {
+    const std::string root = MakeTree("tree", {"a", ".b", "sub/c", "sub/deeper/d"});
+    const std::string outside = temp / "outside";
+    WriteFileText(outside, "outside contents");
+    ASSERT_EQ(::symlink(outside.c_str(), (root + "/link").c_str()), 0);
+    Find<QCheckBox>("CheckBox3")->setChecked(false);
+    SetFolderBox(root);
+
+    Erase("Button5");
+
+    EXPECT_EQ(ListNames(root), (std::vector<std::string>{"link", "sub"}));
+    EXPECT_TRUE(PathExists(root + "/sub/c"));
+    EXPECT_TRUE(PathExists(root + "/sub/deeper/d"));
+    EXPECT_EQ(ReadFileBytes(outside), testing::AsBytes("outside contents"));
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
+    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+
+    Find<QCheckBox>("CheckBox3")->setChecked(true);
+    Erase("Button5");
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(ReadFileBytes(outside), testing::AsBytes("outside contents"));
+}
+
+// "Reduce memory usage" writes through 64 KiB blocks, unchecked through 1 MiB ones: the
+// positions the engine reports within one pass step by the block.
+TEST_F(EraseCommandsTest, ReduceMemoryUsageWritesInSmallerBlocks) {
+    struct Case {
+        bool reduce;
+        std::vector<std::int64_t> positions;
+    };
+    const std::vector<Case> cases = {
+        {true, {0, 65536, 131072, 196608}},
+        {false, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduce ? "reduced" : "full");
+        const std::string root = temp / (c.reduce ? "reduced" : "full");
+        MakeDirs(root);
+        WriteFilled(root + "/file", 4 * 65536, 7);
+        Find<QCheckBox>("CheckBox2")->setChecked(c.reduce);
+        SetFolderBox(root);
+        std::vector<std::int64_t> positions;  // the worker's until the erase is over
+        SpyOnViews(window.ShredderObj, [&](SpyView& view, int) {
+            view.OnPosition = [&](std::int64_t position) {
+                if (position != 0 || positions.empty()) positions.push_back(position);
+            };
+        });
+
+        Erase("Button5");
+
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_FALSE(PathExists(root));
+    }
+}
+
+// ---- what the reports tell ---------------------------------------------------------------------
+
+// A file locked by another program stops its erase: the red line and the warning name that file
+// and why, not only the folder.
+TEST_F(EraseCommandsTest, TheResultNamesTheFirstItemNotErasedAndWhy) {
+    const std::string root = MakeTree("tree", {"a", "b"});
+    const std::string locked = root + "/locked";
+    WriteFileText(locked, "locked contents");
+    const int holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<int> reports = 0;
+    window.ShredderObj.OnItemReport = [&, real = window.ShredderObj.OnItemReport](TShredder& sender,
+                                                                                 const TShredReport& report) {
+        ++reports;
+        real(sender, report);
+    };
+    SetFolderBox(root);
+
+    Erase("Button5");
+    ::close(holder);
+
+    EXPECT_TRUE(PathExists(locked));
+    EXPECT_EQ(FolderResult()->styleSheet(), QString::fromLatin1(kNotErasedStyle));
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].rfind("Warning:", 0), 0u);
+    if (reports == 0) {
+        // An engine without reports leaves only the item the user named.
+        EXPECT_EQ(FolderResult()->text(),
+                  QStringLiteral("Not Erased....    ") + QFile::decodeName(root.c_str()) +
+                      QStringLiteral(": Some items could not be erased"));
+        GTEST_SKIP() << "needs the engine's item reports";
+    }
+    const QString line = FolderResult()->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Not Erased....    ") + QFile::decodeName(locked.c_str()) +
+                                QStringLiteral(": ")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("busy"), Qt::CaseInsensitive)) << line.toStdString();
+    EXPECT_NE(dialogs.calls[0].find(locked), std::string::npos) << dialogs.calls[0];
+}
+
+// The window reads the reports however they come: here reports delivered from the worker as the
+// first item's progress view is made stand in for the engine's own, with no text but the error code.
+TEST_F(EraseCommandsTest, TheWarningNamesTheReportedItemAndHowManyMoreFailed) {
+    const std::string root = MakeTree("tree", {"a"});
+    const std::string locked = root + "/locked";
+    WriteFileText(locked, "locked contents");
+    const int holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    TShredder& sender = window.ShredderObj;
+    SpyOnViews(sender, [&](SpyView&, int number) {
+        if (number != 1) return;
+        for (const std::string& path : {locked, root + "/gone"}) {
+            TShredReport report;
+            report.Path = path;
+            report.Kind = platform::EntryKind::Regular;
+            report.Outcome = soFailed;
+            report.Step = ssOpen;
+            report.Error = EBUSY;
+            sender.OnItemReport(sender, report);
+        }
+    });
+    SetFolderBox(root);
+
+    Erase("Button5");
+    ::close(holder);
+
+    const QString item = QFile::decodeName(locked.c_str()) + QStringLiteral(": ") +
+                         QString::fromStdString(SystemErrorText(EBUSY));
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Not Erased....    ") + item);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QString warning = QString::fromStdString(dialogs.calls[0]);
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Warning:Some items could not be erased"))) << dialogs.calls[0];
+    EXPECT_TRUE(warning.contains(item)) << dialogs.calls[0];
+    EXPECT_TRUE(warning.contains(QStringLiteral("more not erased"))) << dialogs.calls[0];
 }
 
 // ---- the bar's scale --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +28,9 @@
 
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/relayed_progress.h"
 #include "gui_support.h"
+#include "vantor/version.h"
 
 namespace vantor {
 namespace {
@@ -104,8 +107,12 @@ TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
     EXPECT_EQ(window.ShredderObj.IntMethod, smPseudorandom);
     EXPECT_EQ(window.ShredderObj.IntPasses, 1);
     ASSERT_TRUE(window.ShredderObj.ProgressFactory);
-    EXPECT_NE(dynamic_cast<TVelProgressDialog*>(window.ShredderObj.ProgressFactory().get()), nullptr);
-    EXPECT_TRUE(window.ShredderObj.ProcessMessages);
+    // Views made on the worker that forward to dialogs on the GUI thread; nothing pumps events
+    // from inside the engine, and Cancel is read through the engine's cancel check.
+    EXPECT_NE(dynamic_cast<RelayedProgressView*>(window.ShredderObj.ProgressFactory().get()), nullptr);
+    EXPECT_FALSE(window.ShredderObj.ProcessMessages);
+    EXPECT_TRUE(window.ShredderObj.OnCheckForUserCancel);
+    EXPECT_TRUE(Find<QCheckBox>("ckConfirmErase")->isChecked());
     const TVelFileIterator& counter = window.VelFileIterator1;
     EXPECT_EQ(counter.Directory(), ".");
     EXPECT_EQ(counter.FileMask(), "*.*");
@@ -123,15 +130,15 @@ TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
 
 // The texts as the user reads them; "&&" shows one "&", a single "&" marks the accelerator.
 TEST_F(MainWindowTest, ShowsEveryCaptionAsItStands) {
-    const std::pair<const char*, const char*> captions[] = {
+    const std::pair<const char*, std::string> captions[] = {
         {"GroupBox1", "Folder Delete"},
         {"Label8", "Select a Folder:"},
         {"Button4", "..."},
-        {"Button5", "Erase"},
+        {"Button5", "&Erase"},
         {"GroupBox2", "Single File Delete"},
         {"Label1", "Select a File:"},
         {"Button1", "..."},
-        {"Button3", "Erase"},
+        {"Button3", "E&rase"},
         {"GroupBox3", "Eraser"},
         {"CheckBox5", "Gutmann 35 - Passes"},
         {"CheckBox6", "US DoD E, C && E  - 7 Passes"},
@@ -145,12 +152,13 @@ TEST_F(MainWindowTest, ShowsEveryCaptionAsItStands) {
         {"CheckBox3", "Delete Subfolder"},
         {"ckSilentDestroyFileDir", "Silent Mode"},
         {"CheckBox4", "Exit when finished"},
-        {"Label3", "Vantor v 1.0.0"},
+        {"ckConfirmErase", "Ask before erasing"},
+        {"Label3", std::string("Vantor v ") + kVersion},
         {"Label6", "Copyright (c) 2026 Vantor contributors"},
         {"Label7", "https://vantor.example"},
         {"Files1", "&File"},
         {"DeleteFolder1", "&Delete Folder"},
-        {"DeleteFile1", "&Delete File"},
+        {"DeleteFile1", "Delete F&ile"},
         {"Exit1", "&Exit"},
         {"Help1", "&Help"},
         {"About1", "&About"},
@@ -173,11 +181,35 @@ TEST_F(MainWindowTest, ShowsEveryCaptionAsItStands) {
     EXPECT_EQ(Find<QLabel>("Label10")->buddy(), Find<QSpinBox>("sePasses"));
 }
 
+// Every command can be reached from the keyboard: no two items of a menu share an access key,
+// the two Erase buttons differ, and Exit has its shortcut.
+TEST_F(MainWindowTest, AccessKeysAreUniqueAndExitHasCtrlQ) {
+    const auto key = [](const QString& text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    for (const char* menuName : {"Files1", "Help1"}) {
+        std::set<QChar> keys;
+        for (QAction* action : Find<QMenu>(menuName)->actions()) {
+            if (action->isSeparator()) continue;
+            const QChar k = key(action->text());
+            EXPECT_FALSE(k.isNull()) << action->text().toStdString();
+            EXPECT_TRUE(keys.insert(k).second) << "shared key in " << action->text().toStdString();
+        }
+    }
+    const QChar folderErase = key(Find<QPushButton>("Button5")->text());
+    const QChar fileErase = key(Find<QPushButton>("Button3")->text());
+    EXPECT_FALSE(folderErase.isNull());
+    EXPECT_FALSE(fileErase.isNull());
+    EXPECT_NE(folderErase, fileErase);
+    EXPECT_EQ(Find<QAction>("Exit1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
 TEST_F(MainWindowTest, TabMovesThroughTheControlsInTheirOrder) {
     const std::vector<std::string> order = {"PageControl1", "Edit2", "Button4", "Button5", "Edit1", "Button1",
                                             "Button3", "sePasses", "CheckBox5", "CheckBox6", "CheckBox7",
                                             "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox2", "CheckBox3",
-                                            "CheckBox4", "ckSilentDestroyFileDir"};
+                                            "CheckBox4", "ckSilentDestroyFileDir", "ckConfirmErase"};
     const std::set<std::string> named(order.begin(), order.end());
     std::vector<std::string> seen;
     QWidget* start = Find<QWidget>("PageControl1");

@@ -293,6 +293,25 @@ TEST_F(ProgressDialogTest, CaptionTakesBytesAsTheFileSystemNamesThem) {
     dialog.SetCaption("Overwriting /tmp/Gr\xc3\xbc\xc3\x9f" "e [*].txt");
     ShowAtStart();
     EXPECT_EQ(dialog.windowHandle()->title(), QString::fromUtf8("Overwriting /tmp/Grüße [*].txt"));
+    EXPECT_EQ(dialog.ItemText(), QString::fromUtf8("Overwriting\n/tmp/Grüße [*].txt"));
+}
+
+// Window managers cut a long title at its end, where the file's name is; inside the dialog the
+// path has a line of its own, shortened in the middle, so the pass, the top folders and the
+// file's name all stay in view, and the dialog keeps its size.
+TEST_F(ProgressDialogTest, ALongPathIsShownInsideTheDialogElidedInTheMiddle) {
+    ShowAtStart();
+    const QSize before = dialog.size();
+    const std::string folder(40, 'f');
+    std::string path;
+    for (int level = 0; level < 12; ++level) path += "/" + folder;
+    dialog.SetCaption("Eraser Progress (Gutmann (35 pass) pass 3/35) " + path + "/the-file-name.pdf");
+    QCoreApplication::processEvents();
+    const QString shown = dialog.ItemText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Eraser Progress (Gutmann (35 pass) pass 3/35)\n/fff"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("the-file-name.pdf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(dialog.size(), before);
 }
 
 // How the user presses Cancel: each must record the request and nothing else.

@@ -1,10 +1,12 @@
 // The single-file erase started from the window, looked at on the raw device afterwards: nothing of
 // the file's contents may be left there. Needs root and a loop device; skipped otherwise.
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include <string>
 
@@ -33,7 +35,9 @@ TEST(QuickEraseFileRawImageTest, LeavesNoMarkerOfTheFileOnTheDevice) {
     testing::ScriptedDialogs dialogs;
     TForm1 window;
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QFile::decodeName(path.c_str()));
+    window.findChild<QCheckBox*>(QStringLiteral("ckConfirmErase"))->setChecked(false);
     window.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 60000));
 
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Label5"))->text(), QStringLiteral("Successfuly Erased"));
