@@ -4,19 +4,19 @@
 # The walk's cost must grow with the number of entries, not with the depth times the number of
 # entries, and the bottom lies far beyond the system's path limit.
 #
-#   bench/deep_tree_bench.sh [DRIVER]
+#   bench/deep_tree_bench.sh [CLI]
 #
-# DRIVER is vantor-bench-shred (default: build/release/bench/vantor-bench-shred under the source
+# CLI is vantor-cli (default: build/release/src/cli/vantor-cli under the source
 # tree). Environment: LEVELS (10000), WHERE (the folder to work in; default a fresh tmpfs when run
 # as root, so that the disk's journal is not what is measured, else $TMPDIR or /tmp), LIMIT
 # (seconds the driver may take before it is stopped and reported as too slow; 600).
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-driver=$(realpath "${1:-$root_dir/build/release/bench/vantor-bench-shred}")
+driver=$(realpath "${1:-$root_dir/build/release/src/cli/vantor-cli}")
 levels=${LEVELS:-10000}
 limit=${LIMIT:-600}
-[ -x "$driver" ] || { echo "deep_tree_bench: no driver at $driver" >&2; exit 1; }
+[ -x "$driver" ] || { echo "deep_tree_bench: no vantor-cli at $driver" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantor-deep-bench.XXXXXX")
 mounted=0
@@ -63,11 +63,11 @@ seconds() {
 
 echo "chain of $levels folders in $work_in ($(stat -f -c %T "$work_in"))"
 make_chain
-if t=$(seconds timeout "$limit" "$driver" --silent --passes 1 "$work_in/run/d"); then
+if t=$(seconds timeout "$limit" "$driver" --quiet --passes 1 "$work_in/run/d"); then
     left=$([ -e "$work_in/run/d" ] && echo "; left the chain behind" || true)
-    echo "  vantor-bench-shred  $t s$left"
+    echo "  vantor-cli          $t s$left"
 else
-    echo "  vantor-bench-shred  not done within $limit s ($t)"
+    echo "  vantor-cli          not done within $limit s ($t)"
 fi
 make_chain
 t=$(seconds rm -rf "$work_in/run/d")
