@@ -217,7 +217,7 @@ TEST_F(EraseCommandsTest, AFileInTheFolderBoxIsOverwrittenWhole) {
     EXPECT_EQ(seen, std::vector<std::string>{"covered"});
     EXPECT_FALSE(PathExists(file));
     EXPECT_EQ(dialogs.calls, Calls{kCompleted});
-    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (0) Files Deleted"));
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (1) Files Deleted"));
 }
 
 // The method is copied from the first checked box in a fixed order; the pass count in the box
