@@ -7,11 +7,15 @@
 // reopened through ".." of its child and must be the folder the walk left.
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/external_command.h"
+#include "engine/file_pool.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
 #include "platform/platform.h"
@@ -25,6 +29,8 @@ using platform::EntryKind;
 
 // Folder handles kept open on the way down.
 constexpr std::size_t kOpenFolders = 32;
+// More workers than this gain nothing: the journal already commits their syncs together.
+constexpr std::int32_t kMostFilesInFlight = 64;
 // How often the host's messages are processed while file commands are awaited.
 constexpr std::chrono::milliseconds kMessageInterval{20};
 
@@ -39,7 +45,8 @@ struct Subfolder {
 };
 
 struct Frame {
-    platform::Folder folder;  // closed while the walk is deep below it
+    // Closed (released) while the walk is deep below it; files in flight keep their folder open.
+    std::shared_ptr<platform::Folder> folder;
     EntryInfo info;
     std::string name;             // in its parent
     std::size_t pathLength = 0;   // of the walk's path up to this folder's trailing '/'
@@ -53,7 +60,7 @@ class FolderStack {
 public:
     FolderStack(NamedItem& named, platform::Folder root) : named_(named), path_(named.Path() + "/") {
         Frame frame;
-        frame.folder = std::move(root);
+        frame.folder = std::make_shared<platform::Folder>(std::move(root));
         frame.info = named.info;
         frame.name = named.name;
         frame.pathLength = path_.size();
@@ -74,8 +81,9 @@ public:
     // that was looked at.
     StepResult Enter(const Subfolder& sub) {
         Frame frame;
+        frame.folder = std::make_shared<platform::Folder>();
         // A folder that cannot be opened cannot be listed either.
-        if (const platform::Status status = platform::OpenFolderAt(Top().folder, sub.name, sub.info, frame.folder);
+        if (const platform::Status status = platform::OpenFolderAt(*Top().folder, sub.name, sub.info, *frame.folder);
             !status.ok())
             return FromStatus(status, ssListFolder);
         frame.info = sub.info;
@@ -84,7 +92,7 @@ public:
         path_ += platform::kSeparator;
         frame.pathLength = path_.size();
         frames_.push_back(std::move(frame));
-        if (frames_.size() > kOpenFolders) frames_[frames_.size() - 1 - kOpenFolders].folder.Close();
+        if (frames_.size() > kOpenFolders) frames_[frames_.size() - 1 - kOpenFolders].folder.reset();
         return {};
     }
 
@@ -95,11 +103,13 @@ public:
             return {};
         }
         Frame& up = frames_[frames_.size() - 2];
-        if (!up.folder.IsOpen()) {
-            if (const platform::Status status = platform::OpenParentOf(Top().folder, up.info, up.folder); !status.ok())
+        if (!up.folder) {
+            auto reopened = std::make_shared<platform::Folder>();
+            if (const platform::Status status = platform::OpenParentOf(*Top().folder, up.info, *reopened); !status.ok())
                 return FromStatus(status, ssOpen);
+            up.folder = std::move(reopened);
         }
-        parent = &up.folder;
+        parent = up.folder.get();
         return {};
     }
 
@@ -142,15 +152,36 @@ public:
                                  platform::SetModeOf(root.Descriptor(), named_.info.mode | 0200u).ok();
         FolderStack stack(named_, std::move(root));
 
+        if (shredder_.FileDirUseInt && shredder_.FilesInFlight > 1)
+            pool_ = std::make_unique<FilePool>(run_, fileOptions_, std::min(shredder_.FilesInFlight, kMostFilesInFlight));
         TShredOutcome outcome = ShredFiles(stack);
+        if (pool_) {
+            // The files in flight finish (or stop, after a cancel) before any folder is touched.
+            const TShredOutcome pooled = pool_->Finish();
+            if (outcome == soDone) outcome = pooled;
+            pool_.reset();
+        }
         if (outcome == soDone) outcome = AwaitFileCommands();
         if (outcome == soDone) outcome = RemoveFolders(stack, folderCommand);
-        if (outcome != soDone && modeCleared) (void)platform::SetModeOf(stack.Root().folder.Descriptor(), named_.info.mode);
+        if (outcome != soDone && modeCleared) (void)platform::SetModeOf(stack.Root().folder->Descriptor(), named_.info.mode);
         return outcome;
     }
 
 private:
     TShredOutcome FolderFailed(const std::string& path, const StepResult& result) {
+        // With files in flight, in the walk's order with them.
+        std::optional<ShredRun::SequenceScope> scope;
+        std::uint64_t sequence = 0;
+        if (pool_) {
+            sequence = run_.NextSequence();
+            scope.emplace(sequence);
+        }
+        const TShredOutcome outcome = Report(path, result);
+        if (pool_) run_.Complete(sequence);
+        return outcome;
+    }
+
+    TShredOutcome Report(const std::string& path, const StepResult& result) {
         TShredReport report;
         report.Path = path;
         report.Kind = EntryKind::Directory;
@@ -176,11 +207,11 @@ private:
         Frame& top = stack.Top();
         top.listed = true;
         std::vector<platform::DirEntry> entries;
-        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
             return FolderFailed(stack.TopPath(), StepResult::Fail(ssListFolder, status.error));
         for (const platform::DirEntry& listed : entries) {
             EntryInfo info;
-            if (const platform::Status status = platform::StatAt(top.folder, listed.name, info); !status.ok()) {
+            if (const platform::Status status = platform::StatAt(*top.folder, listed.name, info); !status.ok()) {
                 if (status.error == ENOENT) continue;  // gone since the listing: nothing left to destroy
                 return FolderFailed(stack.FolderPath() + listed.name, StepResult::Fail(ssOpen, status.error));
             }
@@ -188,7 +219,11 @@ private:
                 top.subfolders.push_back({listed.name, info});
                 continue;
             }
-            const EntryRef entry{top.folder, stack.FolderPath(), listed.name, info};
+            if (pool_) {
+                if (!pool_->Submit(top.folder, stack.FolderPath(), listed.name, info)) return pool_->Outcome();
+                continue;
+            }
+            const EntryRef entry{*top.folder, stack.FolderPath(), listed.name, info};
             const TShredOutcome outcome = ShredFile(entry);
             if (outcome != soDone) return outcome;  // the files not reached and all folders stay
         }
@@ -203,14 +238,27 @@ private:
             EntryOptions refuse = fileOptions_;
             return ShredEntry(run_, entry, refuse);
         }
-        const bool await = shredder_.ExtDirExe.empty();
+        WaitForCommandSlot();
         (void)platform::ClearReadOnlyAt(entry.folder, entry.name, entry.info);
         platform::StartedCommand started;
         const TShredOutcome outcome = Command(shredder_.ExtFileExe, entry.Path(), entry.info.kind, &started);
-        // The folder scrub truncates and deletes whatever is still in a folder, so it must not
-        // start before every command has done with its file.
-        if (outcome == soDone && await) fileCommands_.push_back(started);
+        // The folders (scrubbed here, or by the folder command) must not be touched before every
+        // command has done with its file.
+        if (outcome == soDone) fileCommands_.push_back(started);
         return outcome;
+    }
+
+    // No more file commands at once than files in flight: a tree of 200,000 files must not start
+    // 200,000 processes.
+    void WaitForCommandSlot() {
+        const auto limit = static_cast<std::size_t>(std::max(1, shredder_.FilesInFlight));
+        while (fileCommands_.size() - oldestRunning_ >= limit) {
+            const platform::StartedCommand& oldest = fileCommands_[oldestRunning_];
+            while (!oldest.Wait(kMessageInterval)) {
+                if (shredder_.ProcessMessages) shredder_.ProcessMessages();
+            }
+            ++oldestRunning_;
+        }
     }
 
     TShredOutcome ShredFiles(FolderStack& stack) {
@@ -256,12 +304,12 @@ private:
     StepResult ListSubfolders(Frame& top) {
         top.listed = true;
         std::vector<platform::DirEntry> entries;
-        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
             return StepResult::Fail(ssListFolder, status.error);
         for (const platform::DirEntry& listed : entries) {
             if (listed.kind != EntryKind::Directory && listed.kind != EntryKind::Other) continue;
             EntryInfo info;
-            if (platform::StatAt(top.folder, listed.name, info).ok() && info.kind == EntryKind::Directory)
+            if (platform::StatAt(*top.folder, listed.name, info).ok() && info.kind == EntryKind::Directory)
                 top.subfolders.push_back({listed.name, info});
         }
         return {};
@@ -304,13 +352,13 @@ private:
         ScrubName(shredder_, parent, parentPath, current);
 
         std::vector<platform::DirEntry> entries;
-        if (const platform::Status status = platform::ListAt(top.folder, entries); !status.ok())
+        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
             return FolderFailed(path, StepResult::Fail(ssListFolder, status.error));
         for (const platform::DirEntry& listed : entries) {
             EntryInfo info;
-            if (!platform::StatAt(top.folder, listed.name, info).ok()) continue;
+            if (!platform::StatAt(*top.folder, listed.name, info).ok()) continue;
             if (info.kind == EntryKind::Directory) continue;  // one that could not be removed: the folder stays
-            if (ShredEntry(run_, EntryRef{top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
+            if (ShredEntry(run_, EntryRef{*top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
                 return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY));
         }
         if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok())
@@ -327,6 +375,8 @@ private:
     NamedItem& named_;
     EntryOptions fileOptions_;
     std::vector<platform::StartedCommand> fileCommands_;
+    std::size_t oldestRunning_ = 0;  // fileCommands_ before it have ended
+    std::unique_ptr<FilePool> pool_;
 };
 
 }  // namespace

@@ -81,9 +81,68 @@ void ShredRun::Deleted(const TShredReport& report) {
     byPath_.erase(found);
 }
 
+namespace {
+
+constexpr std::int64_t kNoSequence = -1;
+thread_local std::int64_t currentSequence = kNoSequence;
+
+}  // namespace
+
+ShredRun::SequenceScope::SequenceScope(std::uint64_t sequence) : previous_(currentSequence) {
+    currentSequence = static_cast<std::int64_t>(sequence);
+}
+
+ShredRun::SequenceScope::~SequenceScope() { currentSequence = previous_; }
+
+void ShredRun::BeginOrdered() {
+    const std::lock_guard lock(emitting_);
+    ordered_ = true;
+}
+
+std::uint64_t ShredRun::NextSequence() {
+    const std::lock_guard lock(emitting_);
+    return nextSequence_++;
+}
+
+void ShredRun::Complete(std::uint64_t sequence) {
+    const std::lock_guard lock(emitting_);
+    completed_[sequence] = true;
+    FlushOrdered();
+}
+
+void ShredRun::EndOrdered() {
+    const std::lock_guard lock(emitting_);
+    if (!ordered_) return;
+    // Every item is over by now: what is still held goes out in order.
+    for (auto& [sequence, reports] : held_) {
+        (void)sequence;
+        for (const TShredReport& report : reports)
+            if (shredder_.OnItemReport) shredder_.OnItemReport(shredder_, report);
+    }
+    held_.clear();
+    completed_.clear();
+    nextSequence_ = nextToSend_ = 0;
+    ordered_ = false;
+}
+
+void ShredRun::FlushOrdered() {
+    for (auto done = completed_.find(nextToSend_); done != completed_.end(); done = completed_.find(nextToSend_)) {
+        if (const auto found = held_.find(nextToSend_); found != held_.end()) {
+            for (const TShredReport& report : found->second)
+                if (shredder_.OnItemReport) shredder_.OnItemReport(shredder_, report);
+            held_.erase(found);
+        }
+        completed_.erase(done);
+        ++nextToSend_;
+    }
+}
+
 TShredOutcome ShredRun::Emit(const TShredReport& report) {
-    if (shredder_.OnItemReport) {
-        const std::lock_guard lock(emitting_);
+    const std::lock_guard lock(emitting_);
+    if (ordered_ && currentSequence != kNoSequence) {
+        held_[static_cast<std::uint64_t>(currentSequence)].push_back(report);
+        FlushOrdered();
+    } else if (shredder_.OnItemReport) {
         shredder_.OnItemReport(shredder_, report);
     }
     return report.Outcome;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/pass_data.h"
 #include "engine/report.h"
@@ -43,14 +44,39 @@ public:
     void JudgeStorage(int fd, TShredReport& report);
     // An item of that file system was deleted: a trim may free its cells.
     void Deleted(const TShredReport& report);
+
+    // With several files in flight the reports are held back and sent in the walk's order, so
+    // that a record lists the items alike from run to run: each item gets a sequence number
+    // (NextSequence), its reports are made within a SequenceScope, and Complete says it is over.
+    void BeginOrdered();
+    std::uint64_t NextSequence();
+    void Complete(std::uint64_t sequence);
+    void EndOrdered();
+    class SequenceScope {
+    public:
+        explicit SequenceScope(std::uint64_t sequence);
+        ~SequenceScope();
+        SequenceScope(const SequenceScope&) = delete;
+        SequenceScope& operator=(const SequenceScope&) = delete;
+
+    private:
+        std::int64_t previous_;
+    };
     // Sends a finished report to the observer; returns its outcome.
     TShredOutcome Emit(const TShredReport& report);
     // A report for `path` that failed at `result`, emitted.
     TShredOutcome Fail(TShredReport report, const StepResult& result, TShredOutcome outcome = soFailed);
 
 private:
+    void FlushOrdered();  // with emitting_ held
+
     TShredder& shredder_;
     std::mutex emitting_;
+    bool ordered_ = false;
+    std::uint64_t nextSequence_ = 0;  // handed out
+    std::uint64_t nextToSend_ = 0;
+    std::map<std::uint64_t, std::vector<TShredReport>> held_;
+    std::map<std::uint64_t, bool> completed_;
     StorageCheck storage_;
     std::mutex trimming_;
     std::map<std::string, StorageAssessment> byPath_;     // the assessment of each judged item

@@ -120,7 +120,11 @@ public:
     // Beyond the published settings.
     TItemReportEvent OnItemReport;
     TVerifyMode IntVerify = vmNone;      // read back the last pass, or every pass, after its sync
-    std::int32_t FilesInFlight = 1;      // files of a folder erase overwritten at once
+    // Files of a folder erase in flight at once (at most 64). Above 1 the events, the progress
+    // factory and OnItemReport are called from the engine's worker threads, several at a time
+    // (OnItemReport calls never overlap, and come in the walk's order): the host's handlers must
+    // be safe for that.
+    std::int32_t FilesInFlight = 1;
     bool IntCheckStorage = true;         // judge, per item, whether the overwrite reaches the data
     bool IntTrimAfterErase = false;      // FITRIM a discard-capable file system after deleting from it
     // A verified pass is about to be read back (after its sync): hosts show it as its own phase.

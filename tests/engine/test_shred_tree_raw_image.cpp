@@ -25,7 +25,13 @@ using testing::Repeated;
 // Unique enough that it cannot turn up on a fresh file system by chance.
 std::string Marker(int id) { return "<vantor-raw-marker-" + std::to_string(id) + "-qz7k>"; }
 
-TEST(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
+// One file at a time, and several in flight: every pass must be on the device before its file's
+// renames either way.
+class ShredTreeRawImage : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(FilesInFlight, ShredTreeRawImage, ::testing::Values(1, 4));
+
+TEST_P(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
     LoopImage image(64);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string mnt = image.MountPoint();
@@ -65,6 +71,7 @@ TEST(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
     for (const auto& marker : markers) ASSERT_TRUE(image.ImageContains(AsBytes(marker))) << "not on the device: " << marker;
 
     TShredder shredder;  // the default method: one pseudorandom pass
+    shredder.FilesInFlight = GetParam();
     EXPECT_EQ(shredder.ShredItem(root, false, true, false), soDone);
     EXPECT_FALSE(PathExists(root));
     EXPECT_EQ(testing::ReadFileBytes(mnt + "/beside"), besideBytes);
