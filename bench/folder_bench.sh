@@ -75,7 +75,8 @@ measure() {
     fi
 }
 
-run_vantor() { "$cli" --passes 1 "$mnt/run"; }
+# CLI_ARGS: more options for vantor-cli (e.g. --jobs 1 to compare with one file at a time).
+run_vantor() { "$cli" --passes 1 ${CLI_ARGS:-} "$mnt/run"; }
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
