@@ -23,6 +23,7 @@
 namespace vantor {
 namespace {
 
+using testing::ModeOf;
 using testing::Bytes;
 using testing::PathExists;
 using testing::ReadFileBytes;
@@ -79,12 +80,6 @@ bool AllEqual(const Bytes& bytes, std::size_t begin, std::size_t end, std::uint8
     for (std::size_t i = begin; i < end; ++i)
         if (bytes[i] != value) return false;
     return true;
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode;
 }
 
 class Overwrite : public ::testing::Test {

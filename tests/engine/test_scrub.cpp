@@ -24,6 +24,7 @@
 namespace vantor {
 namespace {
 
+using testing::StatOf;
 using testing::Bytes;
 using testing::ListNames;
 using testing::MakeDirs;
@@ -105,12 +106,6 @@ Names Letters(char first) {
     Names letters;
     for (char c = first; c < first + 26; ++c) letters.push_back(std::string(1, c));
     return letters;
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 // Works inside the temporary folder, so relative paths with short folder parts can be made.

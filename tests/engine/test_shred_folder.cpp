@@ -22,6 +22,7 @@
 namespace vantor {
 namespace {
 
+using testing::ModeOf;
 using testing::Bytes;
 using testing::MakeDirs;
 using testing::PathExists;
@@ -41,12 +42,6 @@ std::vector<std::string> ListedNames(const std::string& folder) {
 bool ListedBefore(const std::string& folder, const std::string& first, const std::string& second) {
     const std::vector<std::string> names = ListedNames(folder);
     return std::find(names.begin(), names.end(), first) < std::find(names.begin(), names.end(), second);
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_mode;
 }
 
 // A progress view that tells how many bytes each pass of an overwrite was set to cover.

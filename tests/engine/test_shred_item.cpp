@@ -18,18 +18,13 @@
 namespace vantor {
 namespace {
 
+using testing::StatOf;
 using testing::Bytes;
 using testing::MakeDirs;
 using testing::PathExists;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFilled;
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st;
-}
 
 class ShredItemTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@ namespace vantor {
 namespace {
 
 using platform::EntryKind;
+using testing::StatOf;
 using testing::AsBytes;
 using testing::Bytes;
 using testing::LoopImage;
@@ -33,12 +34,6 @@ using testing::ReadFileBytes;
 using testing::Repeated;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st;
-}
 
 bool Contains(const Bytes& haystack, const std::string& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();

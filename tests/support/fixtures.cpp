@@ -202,4 +202,12 @@ bool LoopImage::ImageContains(const Bytes& needle) const {
     return false;
 }
 
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode; }
+
 }  // namespace vantor::testing

@@ -2,6 +2,8 @@
 // Fixtures shared by the test programs: a fresh temporary folder per test, small file helpers,
 // and a loop-mounted ext4 image for the tests that must look at the raw device.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +43,11 @@ void WriteFileText(const std::string& path, const std::string& text);
 void WriteFilled(const std::string& path, std::size_t size, std::uint8_t fill);
 Bytes ReadFileBytes(const std::string& path);
 void MakeDirs(const std::string& path);
-bool PathExists(const std::string& path);  // lstat: a dangling link exists
+bool PathExists(const std::string& path);
+// lstat of `path`, links not followed; all zeros when there is nothing there.
+struct stat StatOf(const std::string& path);
+// The whole st_mode of StatOf.
+mode_t ModeOf(const std::string& path);  // lstat: a dangling link exists
 // Names directly inside a folder, sorted, "." and ".." left out.
 std::vector<std::string> ListNames(const std::string& folder);
 
