@@ -16,6 +16,7 @@
 
 #include "engine/external_command.h"
 #include "engine/file_pool.h"
+#include "engine/free_space.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
 #include "platform/platform.h"
@@ -363,6 +364,8 @@ private:
         }
         if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok())
             return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error));
+        // The named folder's own folder stays: its old name must not stay readable there.
+        if (stack.Depth() == 1) (void)ScrubFreedName(parent.Descriptor(), top.name.size());
         TShredReport report;
         report.Path = path;
         report.Kind = EntryKind::Directory;

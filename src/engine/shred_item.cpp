@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "engine/external_command.h"
+#include "engine/free_space.h"
 #include "engine/general.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
@@ -206,6 +207,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     }
     report.LeftInPlace = false;
     report.Outcome = soDone;
+    if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());
     run.Deleted(report);
     return run.Emit(report);
 }
@@ -299,6 +301,7 @@ TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bo
         options.segmentOnly = SegmentOnly;
         options.silent = Silent;
         options.overwriteOnly = OverwriteOnly;
+        options.scrubFreedName = true;
         return ShredEntry(run, named.Ref(), options);
     }
     // The file is left to the command, with its read-only attribute cleared as for our own overwrite.

@@ -104,6 +104,9 @@ struct EntryOptions {
     // Inside a walk: the mount the walk stays on. A named item has none to check.
     bool checkMount = false;
     platform::EntryInfo walkRoot;
+    // The item's folder stays: its freed name slot is taken by a random name of the same length,
+    // so that the old name does not stay readable in the folder's blocks.
+    bool scrubFreedName = false;
 };
 
 // Whether `info` lies on another mount than the walk's root (or is a mount point itself).

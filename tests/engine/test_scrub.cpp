@@ -383,8 +383,11 @@ TEST_F(Scrub, LinksFifosAndSocketsAreDeletedAsNames) {
     EXPECT_EQ(shredder.ScrubAndDelete(dir / "lone-pipe"), soDone);
 
     EXPECT_EQ(ListNames(dir.Path()), Names{"outside"});
+    // None of them is opened (the random name that takes the freed slot of "box" is a new file).
+    const Names entries{"to-file", "to-folder", "dangling", "pipe", "sock", "lone-pipe", "box"};
     for (const Names& events : {boxWatch.Events(), topWatch.Events()})
-        for (const std::string& event : events) EXPECT_EQ(event.rfind("opened ", 0), std::string::npos) << event;
+        for (const std::string& name : entries)
+            EXPECT_EQ(std::count(events.begin(), events.end(), "opened " + name), 0) << name;
     EXPECT_EQ(outsideWatch.Events(), Names{});
     EXPECT_EQ(ReadFileBytes(dir / "outside/target.bin"), Bytes(2048, 0x77));
     const struct stat targetAfter = StatOf(dir / "outside/target.bin");
