@@ -161,7 +161,7 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
         shredder.OnOverwriteDataReq ? bufferSize
                                     : static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(bufferSize, range.length)));
     const std::string title =
-        shredder.OnOverwriteDataReq ? TranslateText("Custom") : ShredMethodTitle(shredder.IntMethod);
+        shredder.OnOverwriteDataReq ? TranslateText("Custom") : TranslateText(ShredMethodTitle(shredder.IntMethod));
     for (std::int32_t pass = 1; pass <= total; ++pass) {
         view.SetCaption(FormatNumbered(TranslateText("Eraser Progress (%1 pass %2/%3) %4"), {title, pass, total, path}));
         view.SetPosition64(0);
