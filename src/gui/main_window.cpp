@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -46,7 +47,9 @@ std::int32_t IntegerFromText(const QString& text) {
     bool fits = false;
     const int value = decimal ? text.toInt(&fits, 10) : 0;
     if (!fits)
-        throw std::runtime_error((QLatin1Char('\'') + text + TForm1::tr("' is not a valid integer value")).toStdString());
+        throw std::runtime_error(
+            (QLatin1Char('\'') + text + QCoreApplication::translate("vantor::TForm1", "' is not a valid integer value"))
+                .toStdString());
     return value;
 }
 
@@ -548,9 +551,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Never in the middle of a pass: the window closes once the worker has stopped.
     event->ignore();
     if (closeWhenDone_) return;
-    if (!Dialogs::Current().Question(this, QStringLiteral("An erase is running. Cancel it and close Vantor once it "
-                                                          "has stopped?\n\nItems not erased by then stay where they "
-                                                          "are and may still be readable.")))
+    if (!Dialogs::Current().Question(this, tr("An erase is running. Cancel it and close Vantor once it "
+                                              "has stopped?\n\nItems not erased by then stay where they "
+                                              "are and may still be readable.")))
         return;
     closeWhenDone_ = true;
     cancel_ = true;
