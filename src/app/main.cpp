@@ -38,8 +38,6 @@ int main(int argc, char** argv) {
     vantor::SettingsStore settings(Form1, !options->noSettings);
     settings.Restore();
     vantor::ApplyStartPaths(Form1, options->paths);
-    // Kept after every erase as well, so a run that ends badly loses no setting.
-    QObject::connect(&Form1, &vantor::TForm1::EraseFinished, &Form1, [&settings] { settings.Save(); });
     Form1.show();
     const int status = app.exec();
     settings.Save();

@@ -303,7 +303,7 @@ void TForm1::Button5Click() {
             tr("Erase %1?").arg(what) + QStringLiteral("\n\n") + folderText + QStringLiteral("\n\n") +
             FilesAndSize(isFolder ? scope.files : 1, scope.bytes) + tr("\nMethod: ") +
             QString::fromLocal8Bit(QByteArray::fromStdString(TranslateText(ShredMethodTitle(ShredderObj.IntMethod)))) +
-            QStringLiteral(", ") + QString::number(ShredderObj.PassTotal()) + tr(" passes") +
+            QStringLiteral(", ") + tr("%n passes", nullptr, ShredderObj.PassTotal()) +
             tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
     }
@@ -422,7 +422,7 @@ void TForm1::Button3Click() {
     if (platform::KindOf(file) == platform::EntryKind::Regular) {
         const QString question = tr("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
                                  FilesAndSize(1, RegularFileSize(file)) + tr("\nMethod: random bytes, ") +
-                                 QString::number(passes) + tr(" passes") +
+                                 tr("%n passes", nullptr, passes) +
                                  tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
     }

@@ -5,12 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 
 #include <memory>
+
+#include "gui/main_window.h"
 
 namespace vantor {
 
@@ -53,7 +54,8 @@ void ForEachNamed(QWidget* page, Visit visit) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(QMainWindow& window, bool enabled) : window_(window), enabled_(enabled) {
+SettingsStore::SettingsStore(TForm1& window, bool enabled) : window_(window), enabled_(enabled) {
+    afterErase_ = QObject::connect(&window_, &TForm1::EraseFinished, &window_, [this] { Save(); });
     // The pickers follow the boxes during the run, whatever filled them.
     if (auto* box = window_.findChild<QLineEdit*>(QString::fromLatin1(kFolderBox))) {
         QObject::connect(box, &QLineEdit::textChanged, box, [](const QString& text) {
@@ -66,6 +68,8 @@ SettingsStore::SettingsStore(QMainWindow& window, bool enabled) : window_(window
         });
     }
 }
+
+SettingsStore::~SettingsStore() { QObject::disconnect(afterErase_); }
 
 QString SettingsStore::FileName() { return Open()->fileName(); }
 

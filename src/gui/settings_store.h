@@ -6,12 +6,14 @@
 // The paths in the boxes are not kept: a box filled from the last run would make one click on
 // Erase enough to destroy a folder that the user did not name in this one.
 
+#include <QObject>
 #include <QString>
 
-class QMainWindow;
 class QSettings;
 
 namespace vantor {
+
+class TForm1;
 
 inline constexpr char kSettingsOrganisation[] = "Vantor";
 inline constexpr char kSettingsApplication[] = "Vantor";
@@ -19,8 +21,12 @@ inline constexpr char kSettingsApplication[] = "Vantor";
 // The window's settings in the user's settings file.
 class SettingsStore {
 public:
-    // `enabled` false (--no-settings): Restore and Save do nothing, the defaults stay.
-    SettingsStore(QMainWindow& window, bool enabled);
+    // `enabled` false (--no-settings): Restore and Save do nothing, the defaults stay. Saves
+    // after every erase of the window too, so a run that ends badly loses no setting.
+    SettingsStore(TForm1& window, bool enabled);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Puts the remembered values into the window's controls; a control without a remembered
     // value, or with one of the wrong kind, keeps its default.
@@ -31,8 +37,9 @@ public:
     static QString FileName();
 
 private:
-    QMainWindow& window_;
+    TForm1& window_;
     bool enabled_;
+    QMetaObject::Connection afterErase_;
 };
 
 // Where the pickers open: the folder that held the last path put into their box (in this run or

@@ -229,6 +229,20 @@ TEST_F(StartTest, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(FilePickerStart(), Path("folder two"));
 }
 
+TEST_F(StartTest, AnEraseKeepsTheSettingsAtOnce) {
+    TForm1 window;
+    SettingsStore store(window, true);
+    window.show();
+    ScriptedDialogs dialogs;
+    Find<QSpinBox>(window, "sePasses")->setValue(3);
+    Find<QLineEdit>(window, "Edit1")->setText(Path("file two"));
+    Find<QPushButton>(window, "Button3")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 120000));
+    ASSERT_FALSE(QFile::exists(Path("file two")));
+    const QSettings stored(SettingsStore::FileName(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/sePasses")).toInt(), 3);
+}
+
 TEST_F(StartTest, NoSettingsStartsFromTheDefaultsAndKeepsNothing) {
     {
         QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantor"),
@@ -300,6 +314,8 @@ TEST_F(StartTest, AGermanDesktopGetsTheGermanWindow) {
     EXPECT_EQ(Find<QLabel>(window, "Label5")->text(), QStringLiteral("Erfolgreich gelöscht"));
     ASSERT_FALSE(dialogs.calls.empty());
     EXPECT_EQ(dialogs.calls.front().rfind("ConfirmErase:Die Datei löschen?", 0), 0u) << dialogs.calls.front();
+    EXPECT_NE(dialogs.calls.front().find("\nVerfahren: Zufallsbytes, 1 Durchgang\n"), std::string::npos)
+        << dialogs.calls.front();
 }
 
 TEST(Translations, EnglishNeedsNoneAndTheEngineKeepsItsEnglishWithout) {
@@ -313,8 +329,15 @@ TEST(Translations, EnglishNeedsNoneAndTheEngineKeepsItsEnglishWithout) {
 }
 
 // Every text of the window and the engine has its German, and the German keeps the placeholders
-// and accelerator markers that the code relies on.
+// that the code fills in.
 TEST(Translations, TheGermanIsComplete) {
+    // A text added to the code is added to the .ts by lupdate, unfinished until it is translated.
+    QFile source(QStringLiteral(VANTOR_GERMAN_TS));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray ts = source.readAll();
+    EXPECT_FALSE(ts.contains("type=\"unfinished\"")) << "translations/vantor_de.ts has untranslated texts";
+    EXPECT_FALSE(ts.contains("type=\"vanished\"")) << "translations/vantor_de.ts has texts no longer used";
+
     QTranslator german;
     ASSERT_TRUE(german.load(QStringLiteral(":/i18n/vantor_de.qm")));
     for (const char* text : EngineTexts()) {
