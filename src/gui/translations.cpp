@@ -18,7 +18,8 @@ std::string TranslateEngineText(const std::string& text) {
 }  // namespace
 
 Translations::Translations(const QLocale& locale) {
-    // The compiled translations are resources of the program (see translations/CMakeLists.txt).
+    // The compiled translations are resources of the program (qt_add_translations in
+    // src/gui/CMakeLists.txt).
     loaded_ = vantor_.load(locale, QStringLiteral("vantor"), QStringLiteral("_"), QStringLiteral(":/i18n"));
     if (loaded_) QCoreApplication::installTranslator(&vantor_);
     // Qt's own texts ("Cancel", "Yes", the file dialogs) come with Qt when its translations are
