@@ -335,6 +335,14 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
         <source>other</source>
         <translation>anderer Fehler</translation>
     </message>
+    <message>
+        <source>paths</source>
+        <translation>Pfade</translation>
+    </message>
+    <message>
+        <source>[PATH...]</source>
+        <translation>[PFAD...]</translation>
+    </message>
 </context>
 <context>
     <name>vantor::Dialogs</name>

@@ -33,10 +33,10 @@ struct Parser {
                       "Erase."));
         parser.addOption(version);
         parser.addOption(noSettings);
-        parser.addPositionalArgument(QStringLiteral("paths"),
+        parser.addPositionalArgument(QCoreApplication::translate("vantor", "paths"),
                                      QCoreApplication::translate("vantor", "A folder and a file to put into the "
                                                                            "window."),
-                                     QStringLiteral("[PATH...]"));
+                                     QCoreApplication::translate("vantor", "[PATH...]"));
     }
 };
 
