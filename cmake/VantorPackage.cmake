@@ -49,6 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The loader that lets Nautilus show the context-menu item without a per-user script.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
+# Qt's own buttons and file dialogs in the reader's language; Vantor's texts are in the program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

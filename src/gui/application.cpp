@@ -35,7 +35,7 @@ void ShowHandlerError(const std::exception_ptr& error) {
     } catch (const std::exception& caught) {
         message = QString::fromUtf8(caught.what());
     } catch (...) {
-        message = QStringLiteral("Unknown error");
+        message = QCoreApplication::translate("vantor", "Unknown error");
     }
     Dialogs::Current().Critical(QApplication::activeWindow(), message);
 }

@@ -1,5 +1,6 @@
 #include "gui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include "gui/folder_picker.h"
+#include "gui/settings_store.h"
 
 namespace vantor {
 
@@ -26,7 +28,9 @@ void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
 
 }  // namespace
 
-QString Dialogs::OpenFileName(QWidget* parent) { return QFileDialog::getOpenFileName(parent); }
+QString Dialogs::OpenFileName(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), FilePickerStart());
+}
 
 QString Dialogs::BrowseFolder(QWidget* parent, const QString& title) { return ShowFolderBrowser(parent, title); }
 
@@ -44,7 +48,7 @@ void Dialogs::Critical(QWidget* parent, const QString& text) {
 
 bool Dialogs::ConfirmErase(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
-    QPushButton* erase = box.addButton(QStringLiteral("&Erase"), QMessageBox::DestructiveRole);
+    QPushButton* erase = box.addButton(QCoreApplication::translate("vantor::Dialogs", "&Erase"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

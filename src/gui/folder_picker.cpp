@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "gui/dialogs.h"
+#include "gui/settings_store.h"
 
 namespace vantor {
 
@@ -36,7 +37,8 @@ QPoint BrowseFolderPosition(const QRect& workArea, const QSize& window) {
 QString BrowseFolder(const QString& Title) { return Dialogs::Current().BrowseFolder(nullptr, Title); }
 
 QString ShowFolderBrowser(QWidget* parent, const QString& title) {
-    QFileDialog browser(parent, title, QDir::homePath());
+    const QString start = FolderPickerStart();
+    QFileDialog browser(parent, title, start.isEmpty() ? QDir::homePath() : start);
     browser.setOption(QFileDialog::DontUseNativeDialog);
     browser.setOption(QFileDialog::ShowDirsOnly);
     browser.setFileMode(QFileDialog::Directory);

@@ -22,8 +22,8 @@ QPoint BrowseFolderPosition(const QRect& workArea, const QSize& window);
 QString BrowseFolder(const QString& Title);
 
 // The browser itself: Qt's own folder dialog rather than the desktop's, since only that one can be
-// placed; modal, folders only, starting in the home folder, moved to BrowseFolderPosition on the
-// primary screen's work area as it opens. Returns the chosen folder, or empty on cancel.
+// placed; modal, folders only, starting where the last folder was chosen (else in the home
+// folder), moved to BrowseFolderPosition on the primary screen's work area as it opens. Returns the chosen folder, or empty on cancel.
 QString ShowFolderBrowser(QWidget* parent, const QString& title);
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -26,6 +27,7 @@
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
 #include "platform/platform.h"
+#include "text/format.h"
 #include "ui_main_window.h"
 #include "vantor/version.h"
 
@@ -45,7 +47,9 @@ std::int32_t IntegerFromText(const QString& text) {
     bool fits = false;
     const int value = decimal ? text.toInt(&fits, 10) : 0;
     if (!fits)
-        throw std::runtime_error((QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value")).toStdString());
+        throw std::runtime_error(
+            (QLatin1Char('\'') + text + QCoreApplication::translate("vantor::TForm1", "' is not a valid integer value"))
+                .toStdString());
     return value;
 }
 
@@ -176,7 +180,7 @@ void TForm1::VelDropFiles3DirectoryDrop(TVelDropFiles&, const QString& DropItem,
 }
 
 void TForm1::Button4Click() {
-    const QString folder = BrowseFolder(QStringLiteral("Select a folder"));
+    const QString folder = BrowseFolder(tr("Select a folder"));
     if (!folder.isEmpty()) ui->Edit2->setText(folder);
     ui->Label2->hide();
 }
@@ -215,7 +219,7 @@ EraseScope TopFilesOf(const std::string& folder) {
 }
 
 QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
-    return QString::number(files) + (files == 1 ? QStringLiteral(" file, ") : QStringLiteral(" files, ")) +
+    return QString::number(files) + (files == 1 ? TForm1::tr(" file, ") : TForm1::tr(" files, ")) +
            QLocale::system().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
 }
 
@@ -225,7 +229,7 @@ QString PathText(const std::string& path) { return QFile::decodeName(QByteArray:
 QString ReasonOf(const TShredReport& report) {
     if (!report.Reason.empty()) return QString::fromLocal8Bit(QByteArray::fromStdString(report.Reason));
     if (report.Error != 0) return QString::fromLocal8Bit(QByteArray::fromStdString(SystemErrorText(report.Error)));
-    return QString::fromLatin1(ShredStepName(report.Step));
+    return QString::fromStdString(TranslateText(ShredStepName(report.Step)));
 }
 
 // The single-file erase reports a position every 500 bytes; the bar is moved only when its
@@ -292,15 +296,15 @@ void TForm1::Button5Click() {
     const std::int64_t counted = scope.files;
 
     if (!folderText.isEmpty() && !missing) {
-        const QString what = !isFolder ? QStringLiteral("the file")
-                             : wholeTree ? QStringLiteral("the folder and everything in it")
-                                         : QStringLiteral("the files directly in the folder (its subfolders stay)");
+        const QString what = !isFolder ? tr("the file")
+                             : wholeTree ? tr("the folder and everything in it")
+                                         : tr("the files directly in the folder (its subfolders stay)");
         const QString question =
-            QStringLiteral("Erase ") + what + QStringLiteral("?\n\n") + folderText + QStringLiteral("\n\n") +
-            FilesAndSize(isFolder ? scope.files : 1, scope.bytes) + QStringLiteral("\nMethod: ") +
-            QString::fromLocal8Bit(QByteArray::fromStdString(ShredMethodTitle(ShredderObj.IntMethod))) +
-            QStringLiteral(", ") + QString::number(ShredderObj.PassTotal()) + QStringLiteral(" passes") +
-            QStringLiteral("\n\nWhat is erased cannot be brought back.");
+            tr("Erase %1?").arg(what) + QStringLiteral("\n\n") + folderText + QStringLiteral("\n\n") +
+            FilesAndSize(isFolder ? scope.files : 1, scope.bytes) + tr("\nMethod: ") +
+            QString::fromLocal8Bit(QByteArray::fromStdString(TranslateText(ShredMethodTitle(ShredderObj.IntMethod)))) +
+            QStringLiteral(", ") + tr("%n passes", nullptr, ShredderObj.PassTotal()) +
+            tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
     }
 
@@ -338,36 +342,36 @@ void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int
     if (outcome == soDone) {
         // The engine's reports say how many files went; without any, the count taken before.
         const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
-        ShowFolderResult(QStringLiteral("Successfuly Erased....    (") + QString::number(erased) +
-                             QStringLiteral(") Files Deleted"),
+        ShowFolderResult(tr("Successfuly Erased....    (") + QString::number(erased) +
+                             tr(") Files Deleted"),
                          true);
-        Dialogs::Current().Information(this, QStringLiteral("The operation completed."));
+        Dialogs::Current().Information(this, tr("The operation completed."));
         ui->Label2->show();
         if (ui->CheckBox4->isChecked()) close();
         return;
     }
     const bool cancelled = outcome == soInterrupted;
-    QString line = cancelled ? QStringLiteral("Cancelled....    ") : QStringLiteral("Not Erased....    ");
+    QString line = cancelled ? tr("Cancelled....    ") : tr("Not Erased....    ");
     QString warning;
     if (missing) {
-        line = QStringLiteral("Not Erased....    Folder not found");
-        warning = QStringLiteral("The folder was not found. Nothing was erased.");
+        line = tr("Not Erased....    Folder not found");
+        warning = tr("The folder was not found. Nothing was erased.");
     } else if (summary.firstNotErased) {
         const TShredReport& first = *summary.firstNotErased;
         const QString item = PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
         line += item;
-        warning = (cancelled ? QStringLiteral("The operation was cancelled. Some items were not erased and may still be readable.")
-                             : QStringLiteral("Some items could not be erased and may still be readable.")) +
-                  QStringLiteral("\n\nFirst item not erased:\n") + item;
+        warning = (cancelled ? tr("The operation was cancelled. Some items were not erased and may still be readable.")
+                             : tr("Some items could not be erased and may still be readable.")) +
+                  tr("\n\nFirst item not erased:\n") + item;
         if (summary.notErased > 1)
-            warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + QStringLiteral(" more not erased)");
+            warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + tr(" more not erased)");
     } else if (cancelled) {
-        line += QStringLiteral("Some items were not erased");
-        warning = QStringLiteral("The operation was cancelled. Some items were not erased and may still be readable.");
+        line += tr("Some items were not erased");
+        warning = tr("The operation was cancelled. Some items were not erased and may still be readable.");
     } else {
         // An engine that reports nothing leaves only the item the user named to point at.
-        line += folderText + QStringLiteral(": Some items could not be erased");
-        warning = QStringLiteral("Some items could not be erased and may still be readable.");
+        line += folderText + tr(": Some items could not be erased");
+        warning = tr("Some items could not be erased and may still be readable.");
     }
     ShowFolderResult(line, false);
     Dialogs::Current().Warning(this, warning);
@@ -406,7 +410,7 @@ std::int32_t TForm1::PassCount() const { return IntegerFromText(ui->sePasses->te
 void TForm1::Button1Click() {
     const QString file = Dialogs::Current().OpenFileName(this);
     if (!file.isEmpty()) ui->Edit1->setText(file);
-    else Dialogs::Current().Plain(this, QStringLiteral("Open file was cancelled"));
+    else Dialogs::Current().Plain(this, tr("Open file was cancelled"));
 }
 
 void TForm1::Button3Click() {
@@ -416,10 +420,10 @@ void TForm1::Button3Click() {
     const std::string file = FileSystemPath(path);
     // Only a file that can be erased is asked about; anything else ends in its error box.
     if (platform::KindOf(file) == platform::EntryKind::Regular) {
-        const QString question = QStringLiteral("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
-                                 FilesAndSize(1, RegularFileSize(file)) + QStringLiteral("\nMethod: random bytes, ") +
-                                 QString::number(passes) + QStringLiteral(" passes") +
-                                 QStringLiteral("\n\nWhat is erased cannot be brought back.");
+        const QString question = tr("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
+                                 FilesAndSize(1, RegularFileSize(file)) + tr("\nMethod: random bytes, ") +
+                                 tr("%n passes", nullptr, passes) +
+                                 tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
     }
     QuickEraseFile(path, passes, ui->ProgressBar1);
@@ -458,14 +462,14 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
         [this, result] {
             if (result->cancelled) {
                 Dialogs::Current().Warning(
-                    this, QStringLiteral("The operation was cancelled. The file was not erased and may still be readable."));
+                    this, tr("The operation was cancelled. The file was not erased and may still be readable."));
                 return;
             }
             if (result->code != 0) {
-                Dialogs::Current().Critical(this, QString::fromStdString(QuickEraseErrorText(result->code)));
+                Dialogs::Current().Critical(this, QString::fromStdString(TranslateText(QuickEraseErrorText(result->code))));
                 return;
             }
-            ui->Label5->setText(QStringLiteral("Successfuly Erased"));
+            ui->Label5->setText(tr("Successfuly Erased"));
             ui->ProgressBar1->setValue(0);
             if (ui->CheckBox4->isChecked()) close();
         });
@@ -547,9 +551,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Never in the middle of a pass: the window closes once the worker has stopped.
     event->ignore();
     if (closeWhenDone_) return;
-    if (!Dialogs::Current().Question(this, QStringLiteral("An erase is running. Cancel it and close Vantor once it "
-                                                          "has stopped?\n\nItems not erased by then stay where they "
-                                                          "are and may still be readable.")))
+    if (!Dialogs::Current().Question(this, tr("An erase is running. Cancel it and close Vantor once it "
+                                              "has stopped?\n\nItems not erased by then stay where they "
+                                              "are and may still be readable.")))
         return;
     closeWhenDone_ = true;
     cancel_ = true;

@@ -24,7 +24,7 @@ constexpr std::int64_t kMsPerDay = 86400000;
 // Beyond this many days the estimate could not be counted in milliseconds without overflow.
 constexpr double kLongestEstimateDays = 1e11;
 
-QString UnknownEstimate() { return QStringLiteral("<unknown>"); }
+QString UnknownEstimate() { return QString::fromStdString(TranslateText("<unknown>")); }
 
 // The bar position for `position` within [low, high] in whole percent, truncated toward zero.
 // Worked in 128 bits because callers count bytes, and 100 times a large size or the distance

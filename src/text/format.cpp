@@ -1,5 +1,6 @@
 #include "text/format.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace vantor {
@@ -22,6 +23,9 @@ std::string ReplacePlaceholder(const std::string& text, const std::string& place
     result.append(text, from, std::string::npos);
     return result;
 }
+
+// Read from the engine's worker threads, set once by the window.
+std::atomic<TextTranslator> installedTranslator{nullptr};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -64,7 +68,12 @@ std::string FormatNumbered(const std::string& format, const std::vector<FormatVa
     return result;
 }
 
-std::string TranslateText(const std::string& text) { return text; }
+std::string TranslateText(const std::string& text) {
+    const TextTranslator translator = installedTranslator.load();
+    return translator ? translator(text) : text;
+}
+
+void SetTextTranslator(TextTranslator translator) { installedTranslator.store(translator); }
 
 std::vector<std::string> FormatCommand(const std::string& commandTemplate, const std::string& path) {
     std::vector<std::string> words = SplitWords(commandTemplate);

@@ -28,8 +28,17 @@ private:
 // first, so "%10" with one value reads as "%1" followed by "0".
 std::string FormatNumbered(const std::string& format, const std::vector<FormatValue>& values);
 
-// Where a translation of a user-visible text would be looked up; returns the text unchanged.
+// A user-visible text in the reader's language, through the translator set with
+// SetTextTranslator; the text unchanged while none is set.
 std::string TranslateText(const std::string& text);
+
+// Looks up the translation of one text. The window sets Qt's; code without a toolkit (the command
+// line, the tests of the engine) sets none and keeps its English.
+using TextTranslator = std::string (*)(const std::string& text);
+
+// Installs `translator` (nullptr: none) for every later TranslateText, on any thread. Set it before
+// the engine starts working: a text being translated meanwhile may still use the one before.
+void SetTextTranslator(TextTranslator translator);
 
 // A command template that cannot be formatted: a second "%s", or a placeholder other than "%s"
 // and "%%", or an unterminated quote.

@@ -1,5 +1,7 @@
 // Not a test: shows the main window and saves a picture of each of its pages, as they look after
-// start-up, into the folder given (scripts/screenshots runs it under Xvfb for the README).
+// start-up, into the folder given (scripts/screenshots runs it under Xvfb for the README). The
+// window speaks the desktop's language; pictures of a translated window are named with it
+// ("eraser-page-de.png").
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 
 #include "gui/application.h"
 #include "gui/main_window.h"
+#include "gui/translations.h"
 
 namespace {
 
@@ -29,14 +32,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const vantor::Translations translations;
+    const QString suffix = translations.Loaded() ? QLatin1Char('-') + QLocale().name().section(u'_', 0, 0) : QString();
     vantor::TForm1 window;
     window.show();
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-    const char* const names[] = {"eraser-page.png", "settings-page.png", "about-page.png"};
+    const char* const names[] = {"eraser-page", "settings-page", "about-page"};
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
         Settle();
-        const QString path = folder.filePath(QString::fromLatin1(names[page]));
+        const QString path = folder.filePath(QString::fromLatin1(names[page]) + suffix + QStringLiteral(".png"));
         if (!window.grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

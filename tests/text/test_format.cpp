@@ -39,10 +39,19 @@ TEST(FormatNumbered, FillsPlaceholdersHighestNumberFirst) {
     }
 }
 
-TEST(TranslateText, ReturnsItsArgument) {
+TEST(TranslateText, ReturnsItsArgumentWithoutATranslator) {
     for (const char* text : {"", "%1 seconds", "<unknown>", "Successfuly Erased"}) {
         EXPECT_EQ(TranslateText(text), text);
     }
+}
+
+TEST(TranslateText, GoesThroughTheTranslatorWhileOneIsSet) {
+    SetTextTranslator([](const std::string& text) { return text == "%1 seconds" ? std::string("%1 Sekunden") : text; });
+    EXPECT_EQ(TranslateText("%1 seconds"), "%1 Sekunden");
+    EXPECT_EQ(FormatNumbered(TranslateText("%1 seconds"), {std::int64_t{5}}), "5 Sekunden");
+    EXPECT_EQ(TranslateText("Custom"), "Custom");
+    SetTextTranslator(nullptr);
+    EXPECT_EQ(TranslateText("%1 seconds"), "%1 seconds");
 }
 
 struct CommandCase {

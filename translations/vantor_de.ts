@@ -1,0 +1,502 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Vantor</source>
+        <translation>Vantor</translation>
+    </message>
+    <message>
+        <source>Eraser</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Folder Delete</source>
+        <translation>Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Select a Folder:</source>
+        <translation>Ordner auswählen:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>&amp;Erase</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Single File Delete</source>
+        <translation>Einzelne Datei löschen</translation>
+    </message>
+    <message>
+        <source>Select a File:</source>
+        <translation>Datei auswählen:</translation>
+    </message>
+    <message>
+        <source>E&amp;rase</source>
+        <translation>Lös&amp;chen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Gutmann 35 - Passes</source>
+        <translation>Gutmann - 35 Durchgänge</translation>
+    </message>
+    <message>
+        <source>US DoD E, C &amp;&amp; E  - 7 Passes</source>
+        <translation>US DoD E, C &amp;&amp; E - 7 Durchgänge</translation>
+    </message>
+    <message>
+        <source>RCMP - 3 Passes</source>
+        <translation>RCMP - 3 Durchgänge</translation>
+    </message>
+    <message>
+        <source>Ones - 1 Passes</source>
+        <translation>Einsen - 1 Durchgang</translation>
+    </message>
+    <message>
+        <source>US DoD E - 3 Passes</source>
+        <translation>US DoD E - 3 Durchgänge</translation>
+    </message>
+    <message>
+        <source>Pseudorandom - 1 Passes</source>
+        <translation>Pseudozufall - 1 Durchgang</translation>
+    </message>
+    <message>
+        <source>&amp;Number of passes per file:</source>
+        <translation>&amp;Anzahl der Durchgänge je Datei:</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Reduce memory usage</source>
+        <translation>Speicherbedarf verringern</translation>
+    </message>
+    <message>
+        <source>Delete Subfolder</source>
+        <translation>Unterordner löschen</translation>
+    </message>
+    <message>
+        <source>Silent Mode</source>
+        <translation>Stiller Modus</translation>
+    </message>
+    <message>
+        <source>Exit when finished</source>
+        <translation>Nach Abschluss beenden</translation>
+    </message>
+    <message>
+        <source>Ask before erasing</source>
+        <translation>Vor dem Löschen nachfragen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Vantor v 1.0.0</source>
+        <translation>Vantor v 1.0.0</translation>
+    </message>
+    <message>
+        <source>Copyright (c) 2026 Vantor contributors</source>
+        <translation>Copyright (c) 2026 die Mitwirkenden an Vantor</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Folder</source>
+        <translation>&amp;Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Delete F&amp;ile</source>
+        <translation>&amp;Datei löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber Vantor</translation>
+    </message>
+</context>
+<context>
+    <name>TVelProgressDialog</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Estimated time remaining:</source>
+        <translation>Geschätzte Restzeit:</translation>
+    </message>
+    <message>
+        <source>&lt;unknown&gt;</source>
+        <translation>&lt;unbekannt&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>vantor</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Displays version information.</source>
+        <translation>Zeigt die Versionsinformation an.</translation>
+    </message>
+    <message>
+        <source>Start from the default settings and remember nothing of this run.</source>
+        <translation>Mit den Standardeinstellungen starten und von diesem Lauf nichts speichern.</translation>
+    </message>
+    <message>
+        <source>Vantor overwrites files and folders so that what they held cannot be read back, then deletes them.
+The paths given are put into the window; nothing is erased before you press Erase.</source>
+        <translation>Vantor überschreibt Dateien und Ordner so, dass ihr Inhalt nicht wieder gelesen werden kann, und löscht sie dann.
+Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn Sie auf „Löschen“ drücken.</translation>
+    </message>
+    <message>
+        <source>A folder and a file to put into the window.</source>
+        <translation>Ein Ordner und eine Datei, die ins Fenster übernommen werden.</translation>
+    </message>
+    <message>
+        <source>Eraser Progress (%1 pass %2/%3) %4</source>
+        <translation>Löschfortschritt (%1, Durchgang %2/%3) %4</translation>
+    </message>
+    <message>
+        <source>Eraser Verifying (pass %1/%2) %3</source>
+        <translation>Löschprüfung (Durchgang %1/%2) %3</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>%1 days, %2 hours</source>
+        <translation>%1 Tage, %2 Stunden</translation>
+    </message>
+    <message>
+        <source>%1 hours, %2 minutes</source>
+        <translation>%1 Stunden, %2 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 minutes, %2 seconds</source>
+        <translation>%1 Minuten, %2 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>&lt;unknown&gt;</source>
+        <translation>&lt;unbekannt&gt;</translation>
+    </message>
+    <message>
+        <source>Zeros</source>
+        <translation>Nullen</translation>
+    </message>
+    <message>
+        <source>Ones</source>
+        <translation>Einsen</translation>
+    </message>
+    <message>
+        <source>Pseudorandom data</source>
+        <translation>Pseudozufallsdaten</translation>
+    </message>
+    <message>
+        <source>RCMP (DSX)</source>
+        <translation>RCMP (DSX)</translation>
+    </message>
+    <message>
+        <source>US DoD 5220.22-M (E)</source>
+        <translation>US DoD 5220.22-M (E)</translation>
+    </message>
+    <message>
+        <source>US DoD 5220.22-M (ECE)</source>
+        <translation>US DoD 5220.22-M (ECE)</translation>
+    </message>
+    <message>
+        <source>Gutmann (35 pass)</source>
+        <translation>Gutmann (35 Durchgänge)</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Ungültiger Dateiname</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Zugriff auf die Datei verweigert</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Datenträger voll</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>erledigt</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>Größe ermitteln</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message>
+        <source>sync</source>
+        <translation>Auf den Datenträger schreiben</translation>
+    </message>
+    <message>
+        <source>rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>truncate</source>
+        <translation>Kürzen</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>Zeitstempel setzen</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>list folder</source>
+        <translation>Ordner auflisten</translation>
+    </message>
+    <message>
+        <source>remove folder</source>
+        <translation>Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>changed under the walk</source>
+        <translation>während des Durchlaufs verändert</translation>
+    </message>
+    <message>
+        <source>other file system</source>
+        <translation>anderes Dateisystem</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>verify</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>bad input</source>
+        <translation>ungültige Eingabe</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>anderer Fehler</translation>
+    </message>
+    <message>
+        <source>paths</source>
+        <translation>Pfade</translation>
+    </message>
+    <message>
+        <source>[PATH...]</source>
+        <translation>[PFAD...]</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::Dialogs</name>
+    <message>
+        <source>&amp;Erase</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::TForm1</name>
+    <message>
+        <source>Select a folder</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+    <message>
+        <source> file, </source>
+        <translation> Datei, </translation>
+    </message>
+    <message>
+        <source> files, </source>
+        <translation> Dateien, </translation>
+    </message>
+    <message>
+        <source>the file</source>
+        <translation>Die Datei</translation>
+    </message>
+    <message>
+        <source>the folder and everything in it</source>
+        <translation>Den Ordner mit seinem gesamten Inhalt</translation>
+    </message>
+    <message>
+        <source>the files directly in the folder (its subfolders stay)</source>
+        <translation>Die Dateien direkt im Ordner (seine Unterordner bleiben)</translation>
+    </message>
+    <message>
+        <source>Erase %1?</source>
+        <translation>%1 löschen?</translation>
+    </message>
+    <message>
+        <source>
+Method: </source>
+        <translation>
+Verfahren: </translation>
+    </message>
+    <message>
+        <source>
+
+What is erased cannot be brought back.</source>
+        <translation>
+
+Gelöschtes lässt sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Successfuly Erased....    (</source>
+        <translation>Erfolgreich gelöscht....    (</translation>
+    </message>
+    <message>
+        <source>) Files Deleted</source>
+        <translation>) Dateien gelöscht</translation>
+    </message>
+    <message>
+        <source>The operation completed.</source>
+        <translation>Der Vorgang ist abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Cancelled....    </source>
+        <translation>Abgebrochen....    </translation>
+    </message>
+    <message>
+        <source>Not Erased....    </source>
+        <translation>Nicht gelöscht....    </translation>
+    </message>
+    <message>
+        <source>Not Erased....    Folder not found</source>
+        <translation>Nicht gelöscht....    Ordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>The folder was not found. Nothing was erased.</source>
+        <translation>Der Ordner wurde nicht gefunden. Es wurde nichts gelöscht.</translation>
+    </message>
+    <message>
+        <source>The operation was cancelled. Some items were not erased and may still be readable.</source>
+        <translation>Der Vorgang wurde abgebrochen. Einige Einträge wurden nicht gelöscht und sind möglicherweise noch lesbar.</translation>
+    </message>
+    <message>
+        <source>Some items could not be erased and may still be readable.</source>
+        <translation>Einige Einträge konnten nicht gelöscht werden und sind möglicherweise noch lesbar.</translation>
+    </message>
+    <message>
+        <source>
+
+First item not erased:
+</source>
+        <translation>
+
+Erster nicht gelöschter Eintrag:
+</translation>
+    </message>
+    <message>
+        <source> more not erased)</source>
+        <translation> weitere nicht gelöscht)</translation>
+    </message>
+    <message>
+        <source>Some items were not erased</source>
+        <translation>Einige Einträge wurden nicht gelöscht</translation>
+    </message>
+    <message>
+        <source>: Some items could not be erased</source>
+        <translation>: Einige Einträge konnten nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Open file was cancelled</source>
+        <translation>Das Öffnen der Datei wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Erase the file?
+
+</source>
+        <translation>Die Datei löschen?
+
+</translation>
+    </message>
+    <message>
+        <source>
+Method: random bytes, </source>
+        <translation>
+Verfahren: Zufallsbytes, </translation>
+    </message>
+    <message>
+        <source>The operation was cancelled. The file was not erased and may still be readable.</source>
+        <translation>Der Vorgang wurde abgebrochen. Die Datei wurde nicht gelöscht und ist möglicherweise noch lesbar.</translation>
+    </message>
+    <message>
+        <source>Successfuly Erased</source>
+        <translation>Erfolgreich gelöscht</translation>
+    </message>
+    <message>
+        <source>&apos; is not a valid integer value</source>
+        <translation>&apos; ist keine gültige ganze Zahl</translation>
+    </message>
+    <message>
+        <source>An erase is running. Cancel it and close Vantor once it has stopped?
+
+Items not erased by then stay where they are and may still be readable.</source>
+        <translation>Ein Löschvorgang läuft. Soll er abgebrochen und Vantor geschlossen werden, sobald er angehalten hat?
+
+Bis dahin nicht gelöschte Einträge bleiben, wo sie sind, und sind möglicherweise noch lesbar.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n passes</source>
+        <translation>
+            <numerusform>%n Durchgang</numerusform>
+            <numerusform>%n Durchgänge</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
