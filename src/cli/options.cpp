@@ -34,6 +34,15 @@ std::optional<Segment> ParseSegment(const std::string& text) {
     return Segment{*offset, *length};
 }
 
+// Two forms of the command line: the erase of PATHs, and the free-space wipe.
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return std::string("Usage: ") + kProgram + " [OPTIONS] PATH...\n       " + kProgram +
+               " [OPTIONS] --free-space FOLDER\n";
+    }
+};
+
 int UsageError(const std::string& message) {
     std::cerr << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
     return kExitUsage;
@@ -91,7 +100,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                  "read back, then scrubs their names and times and deletes them.",
                  kProgram};
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + VANTOR_VERSION);
-    app.get_formatter()->column_width(26);
+    auto formatter = std::make_shared<UsageFormatter>();
+    formatter->column_width(26);
+    app.formatter(formatter);
 
     std::string method = "random";
     app.add_option("-m,--method", method, "zeros, ones, random, rcmp, dod-e, dod-ece or gutmann (default: random)")
@@ -139,7 +150,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.add_option("PATH", options.paths, "files, folders or (with --device) block devices")->option_text(" ");
     app.footer(
         "A PATH that begins with '-' follows '--'.\n"
-        "The free-space wipe: vantor-cli [OPTIONS] --free-space FOLDER\n"
         "Exit status: 0 when every item was erased, 1 when any was not, 2 for a usage error,\n"
         "130 when interrupted by Ctrl-C, 143 by SIGTERM. See vantor-cli(1).");
 

@@ -105,7 +105,7 @@ inline nlohmann::json ItemFor(const std::vector<nlohmann::json>& objects, const 
     return nullptr;
 }
 
-// The engine sent no report of its own for `path`: the command line made one from the outcome.
+// The engine sent no report during its call (it threw): the command line made one from the outcome.
 inline bool MadeFromOutcome(const nlohmann::json& item) {
     return item.is_object() && item["step"] == "other" &&
            (item["reason"] == "not erased" || item["reason"] == "interrupted");
