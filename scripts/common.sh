@@ -11,7 +11,8 @@ VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
                  libcli11-dev nlohmann-json3-dev
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
-                 dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus)
+                 dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
+                 poppler-utils)
 
 vantor_install_missing() {
     local missing=()

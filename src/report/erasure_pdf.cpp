@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,11 +52,14 @@ QString ItemResult(const TShredReport& item, bool includePaths) {
     return text;
 }
 
-QString StorageText(const TShredReport& item, bool includePaths) {
+// The verdict in the table, with the number of its cause: many items share one cause, which is
+// written out once below the table.
+QString StorageText(const TShredReport& item, std::vector<std::string>& causes) {
     QString text = QLatin1String(StorageVerdictName(item.Storage));
-    if (item.Storage != svUnknown && !item.StorageReason.empty())
-        text += QStringLiteral(": ") + Html(includePaths ? item.StorageReason : WithoutPaths(item.StorageReason));
-    return text;
+    if (item.Storage == svUnknown && item.StorageReason.empty()) return text;
+    auto found = std::find(causes.begin(), causes.end(), item.StorageReason);
+    if (found == causes.end()) found = causes.insert(causes.end(), item.StorageReason);
+    return text + QStringLiteral(" [%1]").arg(found - causes.begin() + 1);
 }
 
 QString RecordHtml(const ErasureRecord& record) {
@@ -91,17 +95,22 @@ QString RecordHtml(const ErasureRecord& record) {
         "<h2 style=\"font-size: 12pt;\">Items</h2>"
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse;\">"
         "<thead><tr style=\"background-color: #e8e8e8;\"><th>#</th>");
-    if (record.IncludePaths) html += QStringLiteral("<th>Path</th>");
+    if (record.IncludePaths) html += QStringLiteral("<th width=\"45%\">Path</th>");
     html += QStringLiteral("<th>Kind</th><th>Size</th><th>Result</th><th>Storage</th></tr></thead>");
     std::uint64_t number = 0;
+    std::vector<std::string> causes;
     for (const TShredReport& item : record.Items) {
         html += QStringLiteral("<tr><td>%1</td>").arg(Number(++number));
         if (record.IncludePaths) html += QStringLiteral("<td>%1</td>").arg(HtmlPath(item.Path));
         html += QStringLiteral("<td>%1</td><td align=\"right\">%2</td><td>%3</td><td>%4</td></tr>")
                     .arg(QLatin1String(KindName(item.Kind)), Bytes(item.Size), ItemResult(item, record.IncludePaths),
-                         StorageText(item, record.IncludePaths));
+                         StorageText(item, causes));
     }
     html += QStringLiteral("</table>");
+    for (std::size_t i = 0; i < causes.size(); ++i)
+        html += QStringLiteral("<p>[%1] %2</p>")
+                    .arg(i + 1)
+                    .arg(Html(record.IncludePaths ? causes[i] : WithoutPaths(causes[i])));
     if (!record.IncludePaths) html += QStringLiteral("<p>Paths are left out of this report.</p>");
 
     html += QStringLiteral(

@@ -2,6 +2,7 @@
 // Runs vantor-cli as a process, the way a shell or a script would, and collects what it printed.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,19 @@ private:
     pid_t pid_ = -1;
     std::string outFile_;
     std::string errFile_;
+};
+
+// A file held locked by this process, as another program would hold it.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~LockedFile() { ::close(fd_); }
+
+private:
+    int fd_;
 };
 
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir) {

@@ -1,6 +1,5 @@
 // vantor-cli at work: what it prints and reports for each item, and what it leaves on disk.
 
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,19 +36,6 @@ std::string DecodeBase64(const std::string& text) {
     }
     return out;
 }
-
-// A file held locked by this process, as another program would hold it.
-class LockedFile {
-public:
-    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    ~LockedFile() { ::close(fd_); }
-
-private:
-    int fd_;
-};
 
 TEST(CliFailure, LockedFileNamedIsReportedAndStays) {
     TempDir dir;

@@ -1,7 +1,5 @@
 // vantor-cli's erasure report, storage verdicts and free-space wipe, run as a process.
 
-#include <sys/file.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -27,17 +25,6 @@ std::optional<std::string> PdfText(const std::string& pdf, const std::string& in
     if (Shell("pdftotext -layout '" + pdf + "' '" + into + "' 2>/dev/null") != 0) return std::string();
     return Text(into);
 }
-
-class LockedFile {
-public:
-    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    ~LockedFile() { ::close(fd_); }
-
-private:
-    int fd_;
-};
 
 // A tree with one locked file: the record holds every item with every field, its totals agree with
 // the items, the per-item JSON lines on stdout stay as they were, and the PDF holds the count.
