@@ -32,7 +32,9 @@ class CliProcess {
 public:
     // Started in `workDir`; stdout and stderr go to files of a folder of its own, so that the
     // tree under test holds only what the test made.
-    CliProcess(const std::vector<std::string>& args, const std::string& workDir)
+    // `trim` false adds --no-trim: the tests' folders are on the machine's own file system, which
+    // a trim after every run would cost seconds and test nothing.
+    CliProcess(const std::vector<std::string>& args, const std::string& workDir, bool trim = false)
         : outFile_(streams_ / "out"), errFile_(streams_ / "err") {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -45,6 +47,7 @@ public:
             ::dup2(err, 2);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(VANTOR_CLI_PATH));
+            if (!trim) argv.push_back(const_cast<char*>("--no-trim"));
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             ::execv(VANTOR_CLI_PATH, argv.data());
@@ -99,8 +102,8 @@ private:
     int fd_;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir) {
-    return CliProcess(args, workDir).Wait();
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir, bool trim = false) {
+    return CliProcess(args, workDir, trim).Wait();
 }
 
 // The JSON lines of an output, parsed.

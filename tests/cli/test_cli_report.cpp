@@ -36,7 +36,7 @@ TEST(CliReport, RecordHoldsEveryFieldAndThePdfTheCount) {
     WriteFilled(dir / "tree/sub/locked", 300, 'l');
     LockedFile lock(dir / "tree/sub/locked");
 
-    const CliResult result = RunCli({"--json", "--verify", "--no-trim", "-n", "2", "--report", "record.json",
+    const CliResult result = RunCli({"--json", "--verify", "-n", "2", "--report", "record.json",
                                      "--report-pdf", "record.pdf", "tree"},
                                     dir.Path());
     EXPECT_EQ(result.status, 1) << result.err;
@@ -97,7 +97,7 @@ TEST(CliReport, NoPathsLeavesNoPathInEither) {
     TempDir dir;
     MakeDirs(dir / "client-acme");
     WriteFilled(dir / "client-acme/contract-secret.pdf", 2000, 'c');
-    const CliResult result = RunCli({"--report-no-paths", "--no-trim", "--report", "record.json", "--report-pdf",
+    const CliResult result = RunCli({"--report-no-paths", "--report", "record.json", "--report-pdf",
                                      "record.pdf", "client-acme"},
                                     dir.Path());
     EXPECT_EQ(result.status, 0) << result.err;
@@ -124,7 +124,7 @@ TEST(CliStorage, VerdictPerItemAndOneWarningPerCause) {
     TempDir dir;
     MakeDirs(dir / "tree");
     for (int i = 0; i < 20; ++i) WriteFilled(dir / ("tree/f" + std::to_string(i)), 100, 'x');
-    const CliResult result = RunCli({"--json", "--no-trim", "tree"}, dir.Path());
+    const CliResult result = RunCli({"--json", "tree"}, dir.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     std::set<std::string> causes;
     for (const json& item : JsonLines(result.out)) {
@@ -159,7 +159,7 @@ TEST(CliStorage, RequireInPlaceRefusesCopyOnWriteAndTouchesNothing) {
     WriteFilled(tree + "/a", 5000, 'a');
     WriteFilled(tree + "/sub/b", 5000, 'b');
 
-    const CliResult refused = RunCli({"--require-in-place", "--json", "--no-trim", "tree"}, image.MountPoint());
+    const CliResult refused = RunCli({"--require-in-place", "--json", "tree"}, image.MountPoint());
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_EQ(ReadFileBytes(tree + "/a"), Bytes(5000, 'a'));
     EXPECT_EQ(ReadFileBytes(tree + "/sub/b"), Bytes(5000, 'b'));
@@ -169,11 +169,27 @@ TEST(CliStorage, RequireInPlaceRefusesCopyOnWriteAndTouchesNothing) {
     EXPECT_EQ(a["outcome"], "failed");
     EXPECT_NE(refused.err.find("vantor-cli: tree/a: refused: "), std::string::npos) << refused.err;
 
-    const CliResult erased = RunCli({"--no-trim", "tree"}, image.MountPoint());
+    const CliResult erased = RunCli({"tree"}, image.MountPoint());
     EXPECT_EQ(erased.status, 0) << erased.err;
     EXPECT_FALSE(PathExists(tree));
     EXPECT_EQ(std::count(erased.err.begin(), erased.err.end(), '\n'), 1) << erased.err;
     EXPECT_NE(erased.err.find("(btrfs): not reachable: "), std::string::npos) << erased.err;
+}
+
+// On a discard-capable device (a loop device passes discards to its file) the freed blocks are
+// trimmed after the erase, and the notice says so; --no-trim does not.
+TEST(CliStorage, TrimsAfterTheEraseUnlessTold) {
+    LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    WriteFilled(image.MountPoint() + "/a", 100000, 'a');
+    WriteFilled(image.MountPoint() + "/b", 100000, 'b');
+    const CliResult trimmed = RunCli({"a"}, image.MountPoint(), true);
+    EXPECT_EQ(trimmed.status, 0) << trimmed.err;
+    const std::string notice = "vantor-cli: notice: the free space of " + image.MountPoint() + " was trimmed";
+    EXPECT_NE(trimmed.err.find(notice), std::string::npos) << trimmed.err;
+    const CliResult untrimmed = RunCli({"b"}, image.MountPoint());
+    EXPECT_EQ(untrimmed.status, 0) << untrimmed.err;
+    EXPECT_EQ(untrimmed.err.find("notice"), std::string::npos) << untrimmed.err;
 }
 
 bool HasWorkFolder(const std::string& folder) {
@@ -193,7 +209,7 @@ TEST(CliFreeSpace, WipesAndLeavesNoWorkFolder) {
     WriteFilled(mnt + "/kept", 3000, 'k');
 
     const CliResult result =
-        RunCli({"--free-space", mnt, "--json", "--no-trim", "-m", "zeros", "--report", "record.json"}, mnt + "/..");
+        RunCli({"--free-space", mnt, "--json", "-m", "zeros", "--report", "record.json"}, mnt + "/..");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_FALSE(HasWorkFolder(mnt));
     EXPECT_EQ(ReadFileBytes(mnt + "/kept"), Bytes(3000, 'k'));
@@ -212,7 +228,7 @@ TEST(CliFreeSpace, InterruptLeavesNoFillFile) {
     LoopImage image(160);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string mnt = image.MountPoint();
-    CliProcess process({"--free-space", mnt, "--no-trim", "-n", "3"}, mnt);
+    CliProcess process({"--free-space", mnt, "-n", "3"}, mnt);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool filling = false;
     while (!filling && std::chrono::steady_clock::now() < limit) {
