@@ -115,9 +115,10 @@ void ProgressLine::DrawLocked(bool force) {
                   HumanBytes(done).c_str(), HumanBytes(totalBytes_).c_str(),
                   HumanBytes(static_cast<std::uint64_t>(rate)).c_str(), left.c_str());
     std::string line = head;
-    std::string item = DisplayPath(current_);
-    if (verifying_) item += " (verifying pass " + std::to_string(pass_) + "/" + std::to_string(passes_) + ")";
-    else if (passes_ > 1) item += " (pass " + std::to_string(pass_) + "/" + std::to_string(passes_) + ")";
+    // The phase before the name, so that a narrow line cuts the folders and keeps both.
+    if (verifying_) line += "verifying " + std::to_string(pass_) + "/" + std::to_string(passes_) + " ";
+    else if (passes_ > 1) line += "pass " + std::to_string(pass_) + "/" + std::to_string(passes_) + " ";
+    const std::string item = DisplayPath(current_);
     const std::size_t width = TerminalWidth() - 1;
     if (line.size() < width) line += Tail(item, width - line.size());
     else line.resize(width);  // a wrapped line could not be redrawn in place
