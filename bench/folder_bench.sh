@@ -75,7 +75,8 @@ measure() {
     fi
 }
 
-run_vantor() { "$cli" --passes 1 "$mnt/run"; }
+# No trim: the other programs do not trim, and a trim measures the device, not the erase.
+run_vantor() { "$cli" --no-trim --passes 1 "$mnt/run"; }
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
@@ -102,6 +103,6 @@ done
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy
     echo "system calls of one vantor-cli run, wall-clock time (strace -c -w -f):"
-    strace -c -w -f -o "$work/strace" "$cli" --passes 1 "$mnt/run" >/dev/null
+    strace -c -w -f -o "$work/strace" "$cli" --no-trim --passes 1 "$mnt/run" >/dev/null
     head -n 25 "$work/strace"
 fi

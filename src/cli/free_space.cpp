@@ -36,9 +36,14 @@ std::string StatusLine(const FreeSpaceStatus& status) {
             return line;
         }
         case FreeSpacePhase::Names:
-            return "names: " + std::to_string(status.NamesCreated) + "/" + std::to_string(status.NamesBound) +
-                   " created, journal round " + std::to_string(status.JournalRoundsDone) + "/" +
-                   std::to_string(status.JournalRounds);
+        {
+            std::string line = "names: " + std::to_string(status.NamesCreated) + "/" +
+                               std::to_string(status.NamesBound) + " created";
+            if (status.JournalRounds > 0)
+                line += ", journal round " + std::to_string(status.JournalRoundsDone) + "/" +
+                        std::to_string(status.JournalRounds);
+            return line;
+        }
         case FreeSpacePhase::Deleting: return "deleting the fill and name files";
         case FreeSpacePhase::Trimming: return "trimming the free space";
         case FreeSpacePhase::Finished: break;
