@@ -143,6 +143,7 @@ private:
     void BeginPath(const std::string& typed) {
         currentTyped_ = typed;
         currentEngine_ = AbsolutePath(typed);
+        pathStorage_.reset();
     }
 
     void Notice(const std::string& notice) {
@@ -276,7 +277,6 @@ private:
 
     bool ErasePath(const std::string& typed) {
         BeginPath(typed);
-        pathStorage_.reset();
         const std::string& path = currentEngine_;
         const EntryKind kind = platform::KindOf(path);
         const bool segmentOnly = options_.segment.has_value();
