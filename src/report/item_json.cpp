@@ -159,10 +159,9 @@ std::string WithoutPaths(const std::string& text) {
             out += text[i++];
             continue;
         }
-        std::size_t end = text.size();
-        for (const char* stop : {", ", "; ", ": ", ")"}) end = std::min(end, text.find(stop, i));
+        const std::size_t end = text.find_first_of(" \t\n,;:)", i);
         out += "<path>";
-        i = end;
+        i = end == std::string::npos ? text.size() : end;
     }
     return out;
 }

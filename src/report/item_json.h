@@ -31,9 +31,9 @@ void AddPathFields(nlohmann::ordered_json& object, const std::string& path);
 // The JSON object of one item, with its path fields unless `withPath` is false.
 nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath = true);
 
-// A text with every path in it shown as "<path>": a word that begins with '/' runs to the next
-// ", ", "; " or ": " (or the end). For records that leave the organisation: storage reasons name
-// the files that back a loop device, notices name mount points.
+// A text with every path in it shown as "<path>": a word that begins with '/' (after a space or
+// '(') runs to the next blank, ',', ';', ':' or ')'. For records that leave the organisation:
+// storage reasons name the files that back a loop device, notices name mount points.
 std::string WithoutPaths(const std::string& text);
 
 // "1.5 MiB"
