@@ -1,6 +1,7 @@
 // --free-space FOLDER: the free space of the folder's file system wiped, after the work folders an
 // earlier, killed wipe left there are removed.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -70,7 +71,9 @@ int WipeFreeSpaceOf(const Options& options, Output& output, bool showProgress, r
 
     // What a wipe killed earlier left would otherwise keep the disk full.
     int removed = 0;
-    if (const platform::Status cleaned = CleanLeftoverFreeSpaceWork(folder, &removed); !cleaned.ok())
+    // A folder that is missing or no folder is the wipe's own failure to report, once.
+    if (const platform::Status cleaned = CleanLeftoverFreeSpaceWork(folder, &removed);
+        !cleaned.ok() && cleaned.error != ENOENT && cleaned.error != ENOTDIR)
         output.Warning(DisplayPath(typed) + ": a work folder left by an earlier wipe could not be removed: " +
                        SystemErrorText(cleaned.error));
     if (removed > 0) notice("removed " + std::to_string(removed) + " work folder(s) left by an earlier wipe");
