@@ -63,7 +63,7 @@ seconds() {
 
 echo "chain of $levels folders in $work_in ($(stat -f -c %T "$work_in"))"
 make_chain
-if t=$(seconds timeout "$limit" "$driver" --quiet --passes 1 "$work_in/run/d"); then
+if t=$(seconds timeout "$limit" "$driver" --quiet --no-trim --passes 1 "$work_in/run/d"); then
     left=$([ -e "$work_in/run/d" ] && echo "; left the chain behind" || true)
     echo "  vantor-cli          $t s$left"
 else

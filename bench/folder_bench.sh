@@ -75,8 +75,9 @@ measure() {
     fi
 }
 
+# No trim: the other programs do not trim, and a trim measures the device, not the erase.
 # CLI_ARGS: more options for vantor-cli (e.g. --jobs 1 to compare with one file at a time).
-run_vantor() { "$cli" --passes 1 ${CLI_ARGS:-} "$mnt/run"; }
+run_vantor() { "$cli" --no-trim --passes 1 ${CLI_ARGS:-} "$mnt/run"; }
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
@@ -103,6 +104,6 @@ done
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy
     echo "system calls of one vantor-cli run, wall-clock time (strace -c -w -f):"
-    strace -c -w -f -o "$work/strace" "$cli" --passes 1 "$mnt/run" >/dev/null
+    strace -c -w -f -o "$work/strace" "$cli" --no-trim --passes 1 "$mnt/run" >/dev/null
     head -n 25 "$work/strace"
 fi

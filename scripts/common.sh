@@ -12,7 +12,7 @@ VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-
                  libcli11-dev nlohmann-json3-dev
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
-                 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
+                 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n poppler-utils)
 
 vantor_install_missing() {
     local missing=()

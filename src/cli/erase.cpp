@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "cli/disk.h"
 #include "cli/output.h"
@@ -12,6 +16,7 @@
 #include "cli/run.h"
 #include "cli/signals.h"
 #include "cli/walk.h"
+#include "engine/storage.h"
 #include "fsiter/file_iterator.h"
 
 namespace vantor::cli {
@@ -28,21 +33,23 @@ struct Tally {
 };
 
 // One erase over all PATHs. Every item's result is printed from its report as it comes; where the
-// engine sent none for a PATH, one is made from the outcome, so that no PATH goes unreported.
+// engine sent none during a call (it threw), one is made from the outcome, so that no PATH goes
+// unreported.
 class Eraser {
 public:
-    Eraser(const Options& options, Output& output) : options_(options), output_(output) {
-        shredder_.IntMethod = options.method;
-        shredder_.IntPasses = options.passes.value_or(1);
+    Eraser(const Options& options, Output& output, report::ErasureRecord* record)
+        : options_(options), output_(output), record_(record) {
+        ConfigureShredder(shredder_, options);
+        shredder_.IntVerify = options.verify;
+        shredder_.IntTrimAfterErase = !options.noTrim;
+        shredder_.FilesInFlight = options.jobs;
         if (options.segment) {
             shredder_.IntSegmentOffset = options.segment->offset;
             shredder_.IntSegmentLength = options.segment->length;
         }
-        shredder_.OnCheckForUserCancel = [](TShredder&, bool& cancelled) {
-            cancelled = cancelled || CancelSignal() != 0;
-        };
+        shredder_.OnNotice = [this](TShredder&, const std::string& notice) { Notice(notice); };
         shredder_.OnItemReport = [this](TShredder&, const TShredReport& report) {
-            reportsSeen_ = true;
+            ++reportsInCall_;
             // A mounted device is the usual reason for a busy one; say so.
             if (report.Kind == EntryKind::BlockDevice && report.Error == EBUSY) {
                 TShredReport busy = report;
@@ -54,38 +61,111 @@ public:
         };
     }
 
-    void ShowProgress() {
+    // The first walk, before anything is touched: the progress totals, and with --require-in-place
+    // the storage verdict of every item that would be overwritten. False when the erase must not
+    // begin.
+    bool Prepare(bool showProgress) {
+        if (!showProgress && !options_.requireInPlace) return true;
         std::uint64_t files = 0;
         std::uint64_t bytes = 0;
+        std::uint64_t unreachable = 0;
         for (const std::string& path : options_.paths) {
-            WalkItem(AbsolutePath(path), [&](const WalkEntry& entry) {
+            BeginPath(path);
+            WalkItem(currentEngine_, [&](const WalkEntry& entry) {
                 if (entry.kind == EntryKind::Directory) return;
                 ++files;
-                bytes += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+                bytes += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(PhasesPerItem());
+                if (!options_.requireInPlace || !Overwritten(entry.kind)) return;
+                const StorageAssessment storage = storage_.AssessPath(entry.path);
+                if (storage.Verdict != svNotReachable) return;
+                ++unreachable;
+                TShredReport report;
+                report.Path = entry.path;
+                report.Kind = entry.kind;
+                report.Size = entry.size;
+                report.Outcome = soFailed;
+                report.Step = ssRefusedKind;
+                report.Reason = "not reachable in place, and --require-in-place was given";
+                report.LeftInPlace = true;
+                report.Storage = storage.Verdict;
+                report.StorageReason = storage.Summary();
+                Deliver(report);
             });
         }
-        progress_ = std::make_unique<ProgressLine>(output_, files, bytes);
-        shredder_.ProgressFactory = [this] { return progress_->MakeView(shredder_.PassTotal()); };
-        shredder_.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t pass,
-                                                       std::int32_t total) {
-            progress_->StartPass(Displayed(item), pass, total);
-        };
+        if (unreachable != 0) {
+            output_.Status("nothing was touched: " + std::to_string(unreachable) +
+                           " item(s) cannot be reached in place on their storage");
+            return false;
+        }
+        if (showProgress) ShowProgress(files, bytes);
+        return true;
     }
 
-    int Run() {
+    int Run(bool showProgress) {
         const auto start = std::chrono::steady_clock::now();
-        bool allDone = true;
-        for (const std::string& path : options_.paths) allDone = ErasePath(path) && allDone;
+        if (record_) *record_ = report::BeginRecord(shredder_);
+        bool allDone = Prepare(showProgress);
+        if (allDone) {
+            for (const std::string& path : options_.paths) allDone = ErasePath(path) && allDone;
+        }
         if (progress_) progress_->Finish();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         const int signal = CancelSignal();
         const int status = signal != 0 ? 128 + signal : (allDone && tally_.failed == 0 ? 0 : 1);
         Summarize(elapsed, status);
+        if (record_) report::EndRecord(*record_);
         return status;
     }
 
 private:
+    static bool Overwritten(EntryKind kind) { return kind == EntryKind::Regular || kind == EntryKind::BlockDevice; }
+
+    // Each verified pass is read back whole: the progress line counts it as one more pass.
+    std::int32_t PhasesPerItem() const {
+        const std::int32_t passes = shredder_.PassTotal();
+        return passes + (options_.verify == vmAllPasses ? passes : options_.verify == vmLastPass ? 1 : 0);
+    }
+
+    void ShowProgress(std::uint64_t files, std::uint64_t bytes) {
+        progress_ = std::make_unique<ProgressLine>(output_, files, bytes);
+        shredder_.ProgressFactory = [this] { return progress_->MakeView(PhasesPerItem()); };
+        shredder_.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t pass,
+                                                       std::int32_t total) {
+            progress_->StartPass(Displayed(item), pass, total, false);
+        };
+        shredder_.OnStartingVerify = [this](TShredder&, const std::string& item, std::int32_t pass,
+                                            std::int32_t total) {
+            progress_->StartPass(Displayed(item), pass, total, true);
+        };
+    }
+
+    void BeginPath(const std::string& typed) {
+        currentTyped_ = typed;
+        currentEngine_ = AbsolutePath(typed);
+        pathStorage_.reset();
+    }
+
+    void Notice(const std::string& notice) {
+        output_.Notice(notice);
+        if (record_) {
+            const std::lock_guard lock(recordMutex_);
+            record_->Notices.push_back(notice);
+        }
+    }
+
+    // One warning per file system and cause, however many of its items share them: the reports
+    // carry no mount id, so the file system is the one of the PATH being erased (the walk never
+    // leaves it), looked up once per PATH.
+    void WarnAboutStorage(const TShredReport& report) {
+        if (report.Storage == svInPlace || (report.Storage == svUnknown && report.StorageReason.empty())) return;
+        if (!pathStorage_) pathStorage_ = storage_.AssessPath(currentEngine_);
+        const auto key = std::make_tuple(pathStorage_->MountId, pathStorage_->Device, report.Storage, report.StorageReason);
+        if (!warned_.insert(key).second) return;
+        std::string where = pathStorage_->MountPoint.empty() ? DisplayPath(currentTyped_) : DisplayPath(pathStorage_->MountPoint);
+        if (!pathStorage_->FileSystemType.empty()) where += " (" + pathStorage_->FileSystemType + ")";
+        output_.Warning(where + ": " + StorageVerdictName(report.Storage) + ": " + report.StorageReason);
+    }
     std::uint64_t WrittenPerPass(std::uint64_t size) const {
         if (!options_.segment) return size;
         if (options_.segment->offset >= size) return 0;
@@ -100,7 +180,11 @@ private:
     }
 
     void Deliver(TShredReport report) {
-        if (SamePath(report.Path, expected_)) reportedExpected_ = true;
+        if (record_) {
+            const std::lock_guard lock(recordMutex_);
+            record_->Items.push_back(report);
+        }
+        WarnAboutStorage(report);
         report.Path = Displayed(report.Path);
         switch (report.Outcome) {
             case soDone: ++tally_.done; break;
@@ -115,32 +199,26 @@ private:
     struct Before {
         struct stat status {};
         int lookError = 0;
-        std::uint64_t size = 0;   // a file's length, or the files of a folder together
+        std::uint64_t size = 0;     // a file's length
         std::uint64_t toWrite = 0;  // over all passes
     };
 
     Before LookBefore(const std::string& path, EntryKind kind) {
         Before before;
         before.lookError = ::lstat(path.c_str(), &before.status) == 0 ? 0 : errno;
-        const auto add = [&](const WalkEntry& entry) {
-            if (entry.kind != EntryKind::Regular) return;
-            before.size += entry.size;
-            before.toWrite += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
-        };
-        if (kind == EntryKind::Regular) add(WalkEntry{path, kind, SizeOf(path)});
-        // Only while the engine sends no reports of its own: a folder's fallback then says what
-        // its files came to.
-        else if (kind == EntryKind::Directory && !reportsSeen_) WalkItem(path, add);
+        if (kind == EntryKind::Regular) {
+            before.size = SizeOf(path);
+            before.toWrite = WrittenPerPass(before.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
+        }
         return before;
     }
 
     // One engine call for `enginePath`; a report is made from its outcome when the engine sent
-    // none for that path.
+    // none during the call.
     template <typename Call>
     TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
         const Before before = LookBefore(enginePath, kind);
-        expected_ = enginePath;
-        reportedExpected_ = false;
+        reportsInCall_ = 0;
         TShredOutcome outcome = soFailed;
         std::string error;
         try {
@@ -148,10 +226,9 @@ private:
         } catch (const std::exception& e) {
             error = e.what();
         }
-        expected_.clear();
         if (options_.keep && kind == EntryKind::Regular && before.lookError == 0)
             RestoreLength(enginePath, before.status);
-        if (!reportedExpected_) Deliver(FromOutcome(enginePath, kind, outcome, before, error));
+        if (reportsInCall_ == 0) Deliver(FromOutcome(enginePath, kind, outcome, before, error));
         return outcome;
     }
 
@@ -199,8 +276,7 @@ private:
     }
 
     bool ErasePath(const std::string& typed) {
-        currentTyped_ = typed;
-        currentEngine_ = AbsolutePath(typed);
+        BeginPath(typed);
         const std::string& path = currentEngine_;
         const EntryKind kind = platform::KindOf(path);
         const bool segmentOnly = options_.segment.has_value();
@@ -283,22 +359,30 @@ private:
 
     const Options& options_;
     Output& output_;
+    report::ErasureRecord* record_;
+    std::mutex recordMutex_;
     TShredder shredder_;
+    StorageCheck storage_;
+    std::optional<StorageAssessment> pathStorage_;  // of the PATH being erased, once asked for
+    std::set<std::tuple<std::uint64_t, std::uint64_t, TStorageVerdict, std::string>> warned_;
     std::unique_ptr<ProgressLine> progress_;
     Tally tally_;
     std::string currentTyped_;
     std::string currentEngine_;
-    std::string expected_;
-    bool reportedExpected_ = false;
-    bool reportsSeen_ = false;  // the engine sends reports of its own
+    std::uint64_t reportsInCall_ = 0;
 };
 
 }  // namespace
 
-int EraseAll(const Options& options, Output& output, bool showProgress) {
-    Eraser eraser(options, output);
-    if (showProgress) eraser.ShowProgress();
-    return eraser.Run();
+void ConfigureShredder(TShredder& shredder, const Options& options) {
+    shredder.IntMethod = options.method;
+    shredder.IntPasses = options.passes.value_or(1);
+    shredder.OnCheckForUserCancel = [](TShredder&, bool& cancelled) { cancelled = cancelled || CancelSignal() != 0; };
+}
+
+int EraseAll(const Options& options, Output& output, bool showProgress, report::ErasureRecord* record) {
+    Eraser eraser(options, output, record);
+    return eraser.Run(showProgress);
 }
 
 }  // namespace vantor::cli

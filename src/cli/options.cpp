@@ -34,6 +34,15 @@ std::optional<Segment> ParseSegment(const std::string& text) {
     return Segment{*offset, *length};
 }
 
+// Two forms of the command line: the erase of PATHs, and the free-space wipe.
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return std::string("Usage: ") + kProgram + " [OPTIONS] PATH...\n       " + kProgram +
+               " [OPTIONS] --free-space FOLDER\n";
+    }
+};
+
 int UsageError(const std::string& message) {
     std::cerr << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
     return kExitUsage;
@@ -44,6 +53,19 @@ std::optional<int> CheckCombination(const Options& options) {
     for (const std::string& path : options.paths) {
         if (path.empty()) return UsageError("an empty PATH names nothing");
     }
+    if (!options.freeSpace.empty()) {
+        if (!options.paths.empty()) return UsageError("--free-space takes its FOLDER and no PATH");
+        if (options.keep || options.segment || options.device || options.dryRun || options.verify != vmNone ||
+            options.requireInPlace)
+            return UsageError("--free-space cannot be combined with --keep, --segment, --device, --dry-run, "
+                              "--verify or --require-in-place");
+    } else if (options.paths.empty()) {
+        return UsageError("PATH is required");
+    }
+    if (options.dryRun && (!options.reportFile.empty() || !options.reportPdf.empty()))
+        return UsageError("--report and --report-pdf record an erase; --dry-run changes nothing");
+    if (options.reportNoPaths && options.reportFile.empty() && options.reportPdf.empty())
+        return UsageError("--report-no-paths applies to --report and --report-pdf");
     if (options.verbose && options.quiet) return UsageError("--verbose and --quiet exclude each other");
     if (options.passes && !HasFreePassCount(options.method))
         return UsageError("--passes applies to zeros, ones and random only; this method has a fixed number of passes");
@@ -78,7 +100,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                  "read back, then scrubs their names and times and deletes them.",
                  kProgram};
     app.set_version_flag("-V,--version", std::string(kProgram) + " " + VANTOR_VERSION);
-    app.get_formatter()->column_width(26);
+    auto formatter = std::make_shared<UsageFormatter>();
+    formatter->column_width(26);
+    app.formatter(formatter);
 
     std::string method = "random";
     app.add_option("-m,--method", method, "zeros, ones, random, rcmp, dod-e, dod-ece or gutmann (default: random)")
@@ -101,10 +125,29 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.add_flag("-q,--quiet", options.quiet, "print only errors");
     app.add_flag("--dry-run", options.dryRun, "list what would be done, with kinds and sizes, and change nothing");
     app.add_flag("--json", options.json, "write one JSON object per item on stdout, then a summary object");
-    app.add_option("--report", options.reportFile, "write the same JSON lines to FILE")->option_text("FILE");
-    app.add_option("PATH", options.paths, "files, folders or (with --device) block devices")
-        ->required()
-        ->option_text(" ");
+    // A flag with an optional value: "--verify all" leaves "all" a PATH, only "--verify=all" sets it.
+    std::string verify;
+    auto* verifyOption = app.add_flag("--verify", verify, "read the last pass back from the device; "
+                                                          "--verify=all reads every pass back")
+                             ->check([](const std::string& value) {
+                                 return value == "all" || value == "last" || value == "true" ? std::string()
+                                                                                              : std::string("expected --verify or --verify=all");
+                             })
+                             ->option_text("[=all]");
+    app.add_flag("--require-in-place", options.requireInPlace,
+                 "touch nothing when the overwrite of any item cannot reach its data in place");
+    app.add_flag("--no-trim", options.noTrim, "do not trim the freed blocks of a discard-capable device");
+    app.add_option("-j,--jobs", options.jobs, "files of a folder erased at once, 1 to 64 (default: 4)")
+        ->check(CLI::Range(1, 64))
+        ->option_text("N");
+    app.add_option("--report", options.reportFile, "write the erasure report (one JSON document) to FILE")
+        ->option_text("FILE");
+    app.add_option("--report-pdf", options.reportPdf, "write the erasure report as a PDF to FILE")->option_text("FILE");
+    app.add_flag("--report-no-paths", options.reportNoPaths, "leave every path out of the erasure report");
+    app.add_option("--free-space", options.freeSpace,
+                   "wipe the free space of the file system that holds FOLDER, instead of erasing PATHs")
+        ->option_text("FOLDER");
+    app.add_option("PATH", options.paths, "files, folders or (with --device) block devices")->option_text(" ");
     app.footer(
         "A PATH that begins with '-' follows '--'.\n"
         "Exit status: 0 when every item was erased, 1 when any was not, 2 for a usage error,\n"
@@ -123,6 +166,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     options.method = MethodNames().at(method);
     if (*passesOption) options.passes = passes;
     if (*segmentOption) options.segment = ParseSegment(segment);
+    if (*verifyOption) options.verify = verify == "all" ? vmAllPasses : vmLastPass;
     return CheckCombination(options);
 }
 

@@ -26,8 +26,17 @@ struct Options {
     bool quiet = false;
     bool dryRun = false;
     bool json = false;
-    std::string reportFile;
+    TVerifyMode verify = vmNone;
+    bool requireInPlace = false;
+    bool noTrim = false;
+    std::int32_t jobs = kDefaultJobs;
+    std::string reportFile;     // the erasure record as JSON
+    std::string reportPdf;      // the same as a PDF
+    bool reportNoPaths = false;
+    std::string freeSpace;      // the folder whose file system's free space is wiped, instead of PATHs
     std::vector<std::string> paths;
+
+    static constexpr std::int32_t kDefaultJobs = 4;
 };
 
 // The status the program ends with when the options cannot be used.

@@ -4,165 +4,8 @@
 
 namespace vantor::cli {
 
-namespace {
-
-// The length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one (overlong
-// forms, surrogates and code points above U+10FFFF included).
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if ((lead & 0xE0) == 0xC0) { length = 2; min = 0x80; code = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; min = 0x800; code = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; min = 0x10000; code = lead & 0x07; }
-    else return 0;
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-void AppendHex(std::string& out, unsigned char c) {
-    static const char kDigits[] = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0x0F];
-}
-
-}  // namespace
-
-bool IsValidUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
-std::string DisplayPath(const std::string& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        const std::size_t length = Utf8SequenceLength(path, i);
-        if (length == 0 || c < 0x20 || c == 0x7F) {
-            AppendHex(out, c);
-            ++i;
-        } else if (c == '\\') {
-            out += "\\\\";
-            ++i;
-        } else {
-            out.append(path, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-std::string Base64(const std::string& bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-    return out;
-}
-
-const char* KindName(platform::EntryKind kind) {
-    using platform::EntryKind;
-    switch (kind) {
-        case EntryKind::Missing: return "missing";
-        case EntryKind::Regular: return "file";
-        case EntryKind::Directory: return "folder";
-        case EntryKind::Symlink: return "symlink";
-        case EntryKind::Fifo: return "fifo";
-        case EntryKind::Socket: return "socket";
-        case EntryKind::BlockDevice: return "block-device";
-        case EntryKind::CharDevice: return "char-device";
-        case EntryKind::Other: break;
-    }
-    return "other";
-}
-
-const char* OutcomeName(TShredOutcome outcome) {
-    switch (outcome) {
-        case soDone: return "done";
-        case soInterrupted: return "interrupted";
-        case soFailed: break;
-    }
-    return "failed";
-}
-
-void AddPathFields(nlohmann::ordered_json& object, const std::string& path) {
-    // dump() with the replace handler below turns invalid bytes into U+FFFD; the bytes themselves
-    // travel beside it so that nothing is lost.
-    object["path"] = path;
-    if (!IsValidUtf8(path)) object["path_bytes"] = Base64(path);
-}
-
-nlohmann::ordered_json ItemJson(const TShredReport& report) {
-    nlohmann::ordered_json object;
-    object["type"] = "item";
-    AddPathFields(object, report.Path);
-    object["kind"] = KindName(report.Kind);
-    object["outcome"] = OutcomeName(report.Outcome);
-    object["step"] = ShredStepName(report.Step);
-    object["error"] = report.Error;
-    object["reason"] = report.Reason;
-    object["size"] = report.Size;
-    object["bytes_overwritten"] = report.BytesOverwritten;
-    object["passes_completed"] = report.PassesCompleted;
-    object["passes_total"] = report.PassesTotal;
-    object["other_names"] = report.OtherNames;
-    object["left_in_place"] = report.LeftInPlace;
-    if (report.Storage != svUnknown) {
-        static const char* const kVerdicts[] = {"unknown", "in-place", "copies-may-remain", "not-reachable"};
-        object["storage"] = {{"verdict", kVerdicts[report.Storage]}, {"reason", report.StorageReason}};
-    }
-    if (report.Verify != vmNone) {
-        object["verify"] = {{"mode", report.Verify == vmLastPass ? "last-pass" : "all-passes"},
-                            {"verified", report.Verified},
-                            {"method", report.VerifyMethod},
-                            {"first_bad_offset", report.FirstBadOffset},
-                            {"bad_bytes", report.BadBytes}};
-    }
-    return object;
-}
-
-std::string HumanBytes(std::uint64_t bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char buffer[32];
-    if (unit == 0) std::snprintf(buffer, sizeof buffer, "%llu B", static_cast<unsigned long long>(bytes));
-    else std::snprintf(buffer, sizeof buffer, "%.1f %s", value, kUnits[unit]);
-    return buffer;
-}
-
 Output::Output(bool jsonOnStdout, bool quiet, bool verbose)
     : jsonOnStdout_(jsonOnStdout), quiet_(quiet), verbose_(verbose) {}
-
-bool Output::OpenReport(const std::string& file) {
-    report_.open(file, std::ios::out | std::ios::trunc);
-    return report_.is_open();
-}
 
 void Output::WriteLine(std::FILE* stream, const std::string& line) {
     ClearProgressLocked();
@@ -210,11 +53,15 @@ void Output::Status(const std::string& line) {
     WriteLine(stderr, line);
 }
 
+void Output::Warning(const std::string& text) { Status("vantor-cli: warning: " + text); }
+
+void Output::Notice(const std::string& text) { Status("vantor-cli: notice: " + text); }
+
 void Output::Json(const nlohmann::ordered_json& object) {
-    const std::string line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (!jsonOnStdout_) return;
+    const std::string line = report::DumpLine(object);
     std::lock_guard lock(mutex_);
-    if (jsonOnStdout_) WriteLine(stdout, line);
-    if (report_.is_open()) report_ << line << '\n' << std::flush;
+    WriteLine(stdout, line);
 }
 
 void Output::Item(const TShredReport& report) {
@@ -228,7 +75,7 @@ void Output::Item(const TShredReport& report) {
                     (report.PassesCompleted == 1 ? " pass)" : " passes)");
         Info(line);
     }
-    if (JsonWanted()) Json(ItemJson(report));
+    if (JsonWanted()) Json(report::ItemJson(report));
 }
 
 }  // namespace vantor::cli

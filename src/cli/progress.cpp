@@ -43,11 +43,11 @@ std::string Tail(const std::string& text, std::size_t room) {
 // other. Each move is handed on as the bytes it adds.
 class ProgressLineView : public ProgressView {
 public:
-    ProgressLineView(ProgressLine& line, std::int32_t passes) : line_(line), passes_(passes) {}
+    ProgressLineView(ProgressLine& line, std::int32_t phases) : line_(line), phases_(phases) {}
     ~ProgressLineView() override {
-        // The engine sets no final position: the last chunk of a finished last pass is counted
+        // The engine sets no final position: the last chunk of a finished last phase is counted
         // here. A failed item may be counted a chunk too far; the line is an estimate.
-        const std::int64_t rest = completedPasses_ + 1 >= passes_ ? range_ - position_ : 0;
+        const std::int64_t rest = completedPhases_ + 1 >= phases_ ? range_ - position_ : 0;
         line_.Advance(rest > 0 ? rest : 0, true);
     }
 
@@ -59,9 +59,9 @@ public:
     std::int64_t RangeHigh64() const override { return range_; }
     void SetPosition64(std::int64_t value) override {
         std::int64_t added = value - position_;
-        if (value < position_) {  // a new pass began: the one before ran to its end
+        if (value < position_) {  // a new pass or its read-back began: the one before ran to its end
             added = (range_ - position_) + value;
-            ++completedPasses_;
+            ++completedPhases_;
         }
         position_ = value;
         line_.Advance(added, false);
@@ -70,25 +70,26 @@ public:
 
 private:
     ProgressLine& line_;
-    const std::int32_t passes_;
+    const std::int32_t phases_;
     std::int64_t range_ = 0;
     std::int64_t position_ = 0;
-    std::int32_t completedPasses_ = 0;
+    std::int32_t completedPhases_ = 0;
 };
 
 ProgressLine::ProgressLine(Output& output, std::uint64_t totalFiles, std::uint64_t totalBytes)
     : output_(output), totalFiles_(totalFiles), totalBytes_(totalBytes) {}
 
-std::unique_ptr<ProgressView> ProgressLine::MakeView(std::int32_t passesPerItem) {
-    return std::make_unique<ProgressLineView>(*this, passesPerItem);
+std::unique_ptr<ProgressView> ProgressLine::MakeView(std::int32_t phasesPerItem) {
+    return std::make_unique<ProgressLineView>(*this, phasesPerItem);
 }
 
-void ProgressLine::StartPass(const std::string& item, std::int32_t pass, std::int32_t total) {
+void ProgressLine::StartPass(const std::string& item, std::int32_t pass, std::int32_t total, bool verifying) {
     std::lock_guard lock(mutex_);
     current_ = item;
     pass_ = pass;
     passes_ = total;
-    DrawLocked(pass == 1);
+    verifying_ = verifying;
+    DrawLocked(pass == 1 || verifying);
 }
 
 void ProgressLine::Advance(std::int64_t bytes, bool itemFinished) {
@@ -114,8 +115,10 @@ void ProgressLine::DrawLocked(bool force) {
                   HumanBytes(done).c_str(), HumanBytes(totalBytes_).c_str(),
                   HumanBytes(static_cast<std::uint64_t>(rate)).c_str(), left.c_str());
     std::string line = head;
-    std::string item = DisplayPath(current_);
-    if (passes_ > 1) item += " (pass " + std::to_string(pass_) + "/" + std::to_string(passes_) + ")";
+    // The phase before the name, so that a narrow line cuts the folders and keeps both.
+    if (verifying_) line += "verifying " + std::to_string(pass_) + "/" + std::to_string(passes_) + " ";
+    else if (passes_ > 1) line += "pass " + std::to_string(pass_) + "/" + std::to_string(passes_) + " ";
+    const std::string item = DisplayPath(current_);
     const std::size_t width = TerminalWidth() - 1;
     if (line.size() < width) line += Tail(item, width - line.size());
     else line.resize(width);  // a wrapped line could not be redrawn in place

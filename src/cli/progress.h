@@ -19,9 +19,11 @@ class ProgressLine {
 public:
     ProgressLine(Output& output, std::uint64_t totalFiles, std::uint64_t totalBytes);
 
-    // The view handed to the engine for one item.
-    std::unique_ptr<ProgressView> MakeView(std::int32_t passesPerItem);
-    void StartPass(const std::string& item, std::int32_t pass, std::int32_t total);
+    // The view handed to the engine for one item; `phasesPerItem` counts the passes and the
+    // verifications, each of which runs over the item once.
+    std::unique_ptr<ProgressView> MakeView(std::int32_t phasesPerItem);
+    // A pass begins to be written, or (`verifying`) read back.
+    void StartPass(const std::string& item, std::int32_t pass, std::int32_t total, bool verifying);
     // Removes the line, so that the summary takes its place.
     void Finish();
 
@@ -41,6 +43,7 @@ private:
     std::string current_;
     std::int32_t pass_ = 0;
     std::int32_t passes_ = 0;
+    bool verifying_ = false;
 };
 
 }  // namespace vantor::cli

@@ -1,14 +1,20 @@
 #pragma once
-// One run of vantor-cli over the PATHs of the command line: the erase, or the --dry-run listing.
+// One run of vantor-cli: the erase over the PATHs of the command line, the --dry-run listing, or
+// the free-space wipe.
 
 #include "cli/options.h"
+#include "report/erasure_report.h"
 
 namespace vantor::cli {
 
 class Output;
 
-// Both return the exit status.
-int EraseAll(const Options& options, Output& output, bool showProgress);
+// Method, passes and the cancel through Ctrl-C and SIGTERM, as every run sets them.
+void ConfigureShredder(TShredder& shredder, const Options& options);
+
+// Each returns the exit status. `record`, when given, is filled for the erasure report.
+int EraseAll(const Options& options, Output& output, bool showProgress, report::ErasureRecord* record);
 int DryRun(const Options& options, Output& output);
+int WipeFreeSpaceOf(const Options& options, Output& output, bool showProgress, report::ErasureRecord* record);
 
 }  // namespace vantor::cli

@@ -2,6 +2,7 @@
 // Runs vantor-cli as a process, the way a shell or a script would, and collects what it printed.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,9 @@ class CliProcess {
 public:
     // Started in `workDir`; stdout and stderr go to files of a folder of its own, so that the
     // tree under test holds only what the test made.
-    CliProcess(const std::vector<std::string>& args, const std::string& workDir)
+    // `trim` false adds --no-trim: the tests' folders are on the machine's own file system, which
+    // a trim after every run would cost seconds and test nothing.
+    CliProcess(const std::vector<std::string>& args, const std::string& workDir, bool trim = false)
         : outFile_(streams_ / "out"), errFile_(streams_ / "err") {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -44,6 +47,7 @@ public:
             ::dup2(err, 2);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(VANTOR_CLI_PATH));
+            if (!trim) argv.push_back(const_cast<char*>("--no-trim"));
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             ::execv(VANTOR_CLI_PATH, argv.data());
@@ -85,8 +89,21 @@ private:
     std::string errFile_;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir) {
-    return CliProcess(args, workDir).Wait();
+// A file held locked by this process, as another program would hold it.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~LockedFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir, bool trim = false) {
+    return CliProcess(args, workDir, trim).Wait();
 }
 
 // The JSON lines of an output, parsed.
@@ -105,7 +122,7 @@ inline nlohmann::json ItemFor(const std::vector<nlohmann::json>& objects, const 
     return nullptr;
 }
 
-// The engine sent no report of its own for `path`: the command line made one from the outcome.
+// The engine sent no report during its call (it threw): the command line made one from the outcome.
 inline bool MadeFromOutcome(const nlohmann::json& item) {
     return item.is_object() && item["step"] == "other" &&
            (item["reason"] == "not erased" || item["reason"] == "interrupted");

@@ -1,6 +1,5 @@
 // vantor-cli at work: what it prints and reports for each item, and what it leaves on disk.
 
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,19 +37,6 @@ std::string DecodeBase64(const std::string& text) {
     return out;
 }
 
-// A file held locked by this process, as another program would hold it.
-class LockedFile {
-public:
-    explicit LockedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    ~LockedFile() { ::close(fd_); }
-
-private:
-    int fd_;
-};
-
 TEST(CliFailure, LockedFileNamedIsReportedAndStays) {
     TempDir dir;
     const Bytes contents = Repeated("LOCKED-CONTENTS", 5000);
@@ -71,7 +57,14 @@ TEST(CliFailure, LockedFileNamedIsReportedAndStays) {
     EXPECT_EQ(objects.back()["type"], "summary");
     EXPECT_EQ(objects.back()["failed"], 1);
     EXPECT_EQ(objects.back()["exit_status"], 1);
-    EXPECT_EQ(ReadFileBytes(dir / "report.json"), AsBytes(result.out));
+    EXPECT_FALSE(MadeFromOutcome(item));
+    // The report file is the erasure record: the same item, by its absolute path.
+    const Bytes document = ReadFileBytes(dir / "report.json");
+    const json record = json::parse(std::string(document.begin(), document.end()));
+    ASSERT_EQ(record["items"].size(), 1u);
+    EXPECT_EQ(record["items"][0]["path"], dir / "locked");
+    EXPECT_EQ(record["items"][0]["outcome"], "failed");
+    EXPECT_EQ(record["totals"]["failed"], 1);
     EXPECT_EQ(ReadFileBytes(dir / "locked"), contents);
 }
 
@@ -89,9 +82,8 @@ TEST(CliFailure, LockedFileInsideFolderIsNamed) {
     EXPECT_EQ(result.status, 1);
     const std::vector<json> objects = JsonLines(result.out);
     const json locked = ItemFor(objects, "tree/sub/locked");
-    if (locked.is_null() && MadeFromOutcome(ItemFor(objects, "tree")))
-        GTEST_SKIP() << "needs the engine's item reports";
     ASSERT_TRUE(locked.is_object()) << result.out;
+    for (const json& object : objects) EXPECT_FALSE(MadeFromOutcome(object)) << object;
     EXPECT_EQ(locked["outcome"], "failed");
     EXPECT_EQ(locked["step"], "open");
     EXPECT_NE(locked["error"], 0);

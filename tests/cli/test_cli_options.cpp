@@ -75,6 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--segment", "0:1", "/.."}, 1, "vantor-cli: /..: refused: the root of the system is never erased"},
         OptionCase{{"-v", "-q", "FILE"}, 2, "--verbose and --quiet exclude each other"},
         OptionCase{{"--report", "/nonexistent/folder/report.json", "FILE"}, 2, "cannot create the report"},
+        OptionCase{{"--report-pdf", "/nonexistent/folder/report.pdf", "FILE"}, 2, "cannot create the report"},
+        OptionCase{{"--report-no-paths", "FILE"}, 2, "--report-no-paths applies to --report and --report-pdf"},
+        OptionCase{{"--dry-run", "--report", "r.json", "FILE"}, 2, "--dry-run changes nothing"},
+        OptionCase{{"--verify", "FILE"}, 0, ""},
+        OptionCase{{"--verify=all", "-n", "2", "FILE"}, 0, ""},
+        OptionCase{{"--verify=some", "FILE"}, 2, "expected --verify or --verify=all"},
+        // "--verify all" leaves "all" a PATH, which is missing.
+        OptionCase{{"--verify", "all"}, 1, "vantor-cli: all: open: No such file or directory"},
+        OptionCase{{"--jobs", "1", "DIR"}, 0, ""},
+        OptionCase{{"-j", "64", "DIR"}, 0, ""},
+        OptionCase{{"--jobs", "0", "FILE"}, 2, "--jobs"},
+        OptionCase{{"--jobs", "65", "FILE"}, 2, "--jobs"},
+        OptionCase{{"--free-space", "DIR", "FILE"}, 2, "--free-space takes its FOLDER and no PATH"},
+        OptionCase{{"--free-space", "DIR", "--keep"}, 2, "--free-space cannot be combined"},
+        OptionCase{{"--free-space"}, 2, "--free-space"},
         OptionCase{{"missing"}, 1, "vantor-cli: missing: open: No such file or directory"},
         OptionCase{{"-q", "missing"}, 1, "vantor-cli: missing: open: No such file or directory"}));
 

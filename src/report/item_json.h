@@ -1,0 +1,45 @@
+#pragma once
+// One item of an erase as JSON and as text for people: the same fields in the command line's
+// JSON lines, in the erasure record and in its PDF. Plain C++; no Qt.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/report.h"
+#include "engine/shredder.h"
+
+namespace vantor::report {
+
+// A name for human eyes: bytes that are not UTF-8, control characters and the backslash are shown
+// as \xHH (the backslash as \\), so that no name can forge a line or hide what it is.
+std::string DisplayPath(const std::string& path);
+
+// RFC 4648 base64, the standard alphabet with padding.
+std::string Base64(const std::string& bytes);
+bool IsValidUtf8(const std::string& text);
+
+const char* KindName(platform::EntryKind kind);
+const char* OutcomeName(TShredOutcome outcome);
+// "none", "last-pass", "all-passes".
+const char* VerifyModeName(TVerifyMode mode);
+
+// The path fields of an object: "path" (invalid UTF-8 replaced by U+FFFD when dumped) and, only
+// when the name is not UTF-8, "path_bytes" with the exact bytes in base64.
+void AddPathFields(nlohmann::ordered_json& object, const std::string& path);
+
+// The JSON object of one item, with its path fields unless `withPath` is false.
+nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath = true);
+
+// A text with every path in it shown as "<path>": a word that begins with '/' (after a space or
+// '(') runs to the next blank, ',', ';', ':' or ')'. For records that leave the organisation:
+// storage reasons name the files that back a loop device, notices name mount points.
+std::string WithoutPaths(const std::string& text);
+
+// "1.5 MiB"
+std::string HumanBytes(std::uint64_t bytes);
+
+// The same dump everywhere: one line, invalid UTF-8 replaced.
+std::string DumpLine(const nlohmann::ordered_json& object);
+
+}  // namespace vantor::report

@@ -1,0 +1,249 @@
+// vantor-cli's erasure report, storage verdicts and free-space wipe, run as a process.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "cli_runner.h"
+
+namespace vantor::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string Text(const std::string& path) {
+    const Bytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The text of a PDF through pdftotext, or nothing when poppler-utils are missing.
+std::optional<std::string> PdfText(const std::string& pdf, const std::string& into) {
+    if (Shell("command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null") != 0) return std::nullopt;
+    if (Shell("pdfinfo '" + pdf + "' >/dev/null 2>&1") != 0) return std::string("<pdfinfo cannot open it>");
+    if (Shell("pdftotext -layout '" + pdf + "' '" + into + "' 2>/dev/null") != 0) return std::string();
+    return Text(into);
+}
+
+// A tree with one locked file: the record holds every item with every field, its totals agree with
+// the items, the per-item JSON lines on stdout stay as they were, and the PDF holds the count.
+TEST(CliReport, RecordHoldsEveryFieldAndThePdfTheCount) {
+    TempDir dir;
+    MakeDirs(dir / "tree/sub");
+    WriteFilled(dir / "tree/a", 10000, 'a');
+    WriteFilled(dir / "tree/sub/b", 5000, 'b');
+    WriteFilled(dir / "tree/sub/locked", 300, 'l');
+    LockedFile lock(dir / "tree/sub/locked");
+
+    const CliResult result = RunCli({"--json", "--verify", "-n", "2", "--report", "record.json",
+                                     "--report-pdf", "record.pdf", "tree"},
+                                    dir.Path());
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<json> lines = JsonLines(result.out);
+    for (const json& line : lines) EXPECT_FALSE(MadeFromOutcome(line)) << line;
+    EXPECT_EQ(lines.back()["type"], "summary");
+
+    const json record = json::parse(Text(dir / "record.json"));
+    for (const char* field : {"start_time", "end_time", "host", "user", "program_version", "method"})
+        EXPECT_FALSE(record[field].get<std::string>().empty()) << field;
+    EXPECT_EQ(record["type"], "erasure-record");
+    EXPECT_EQ(record["operation"], "erase");
+    EXPECT_EQ(record["method"], "Pseudorandom data");
+    EXPECT_EQ(record["passes"], 2);
+    EXPECT_EQ(record["verify"], "last-pass");
+    EXPECT_EQ(record["verification_result"], "incomplete");  // the locked file was never read back
+    EXPECT_EQ(record["paths_included"], true);
+
+    const json& items = record["items"];
+    ASSERT_EQ(items.size(), lines.size() - 1);
+    std::map<std::string, json> byPath;
+    for (const json& item : items) {
+        for (const char* field : {"path", "kind", "size", "outcome", "step", "reason", "storage", "storage_reason",
+                                  "bytes_overwritten", "passes_completed", "left_in_place"})
+            EXPECT_TRUE(item.contains(field)) << field << " in " << item;
+        byPath[item["path"]] = item;
+    }
+    const json& a = byPath[dir / "tree/a"];
+    EXPECT_EQ(a["outcome"], "done");
+    EXPECT_EQ(a["size"], 10000);
+    EXPECT_EQ(a["passes_completed"], 2);
+    EXPECT_NE(a["storage"], "unknown");
+    EXPECT_EQ(a["verify"]["verified"], true);
+    EXPECT_EQ(a["verify"]["bad_bytes"], 0);
+    const json& locked = byPath[dir / "tree/sub/locked"];
+    EXPECT_EQ(locked["outcome"], "failed");
+    EXPECT_EQ(locked["step"], "open");
+
+    const json& totals = record["totals"];
+    EXPECT_EQ(totals["items"], items.size());
+    EXPECT_EQ(totals["done"].get<int>() + totals["failed"].get<int>() + totals["interrupted"].get<int>(),
+              static_cast<int>(items.size()));
+    EXPECT_EQ(totals["bytes"], 15300);
+    EXPECT_EQ(totals["verified"], 2);
+    EXPECT_EQ(totals["bytes_overwritten"], lines.back()["bytes_overwritten"]);
+
+    const auto pdf = PdfText(dir / "record.pdf", dir / "record.txt");
+    if (!pdf) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    EXPECT_NE(pdf->find("Vantor erasure report"), std::string::npos) << *pdf;
+    const std::string count = std::to_string(items.size()) + ": " + totals["done"].dump() + " done, " +
+                              totals["failed"].dump() + " failed";
+    EXPECT_NE(pdf->find(count), std::string::npos) << *pdf;
+    EXPECT_NE(pdf->find("Signature"), std::string::npos);
+}
+
+// --report-no-paths: no path, and no name of an item, in the JSON document or the PDF.
+TEST(CliReport, NoPathsLeavesNoPathInEither) {
+    TempDir dir;
+    MakeDirs(dir / "client-acme");
+    WriteFilled(dir / "client-acme/contract-secret.pdf", 2000, 'c');
+    const CliResult result = RunCli({"--report-no-paths", "--report", "record.json", "--report-pdf",
+                                     "record.pdf", "client-acme"},
+                                    dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string document = Text(dir / "record.json");
+    const json record = json::parse(document);
+    EXPECT_EQ(record["paths_included"], false);
+    EXPECT_EQ(record["items"].size(), 2u);
+    for (const json& item : record["items"]) {
+        EXPECT_FALSE(item.contains("path"));
+        EXPECT_FALSE(item.contains("path_bytes"));
+    }
+    for (const std::string& secret : {std::string("acme"), std::string("contract"), dir.Path()})
+        EXPECT_EQ(document.find(secret), std::string::npos) << secret;
+
+    const auto pdf = PdfText(dir / "record.pdf", dir / "record.txt");
+    if (!pdf) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    EXPECT_NE(pdf->find("2: 2 done"), std::string::npos) << *pdf;
+    for (const std::string& secret : {std::string("acme"), std::string("contract"), std::string("/tmp")})
+        EXPECT_EQ(pdf->find(secret), std::string::npos) << secret;
+}
+
+// Every item carries its verdict; the warning is given once per file system and cause, not per file.
+TEST(CliStorage, VerdictPerItemAndOneWarningPerCause) {
+    TempDir dir;
+    MakeDirs(dir / "tree");
+    for (int i = 0; i < 20; ++i) WriteFilled(dir / ("tree/f" + std::to_string(i)), 100, 'x');
+    const CliResult result = RunCli({"--json", "tree"}, dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::set<std::string> causes;
+    for (const json& item : JsonLines(result.out)) {
+        if (item["type"] != "item" || item["kind"] != "file") continue;
+        EXPECT_NE(item["storage"], "unknown") << item;
+        if (item["storage"] != "in place") causes.insert(item["storage"].get<std::string>() + ": " +
+                                                         item["storage_reason"].get<std::string>());
+    }
+    std::size_t warnings = 0;
+    for (std::size_t at = result.err.find("vantor-cli: warning: "); at != std::string::npos;
+         at = result.err.find("vantor-cli: warning: ", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, causes.size()) << result.err;
+    for (const std::string& cause : causes) EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+
+    // The dry run says the same before anything is touched.
+    const CliResult dry = RunCli({"--dry-run", "--json", "tree"}, dir.Path());
+    for (const json& entry : JsonLines(dry.out)) {
+        if (entry["type"] == "entry" && entry["kind"] == "file") {
+            EXPECT_NE(entry["storage"], "unknown") << entry;
+        }
+    }
+}
+
+// On Btrfs nothing is reachable in place: --require-in-place touches nothing; without it the erase
+// runs and says so once.
+TEST(CliStorage, RequireInPlaceRefusesCopyOnWriteAndTouchesNothing) {
+    LoopImage image(120, "", "btrfs");
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string tree = image.MountPoint() + "/tree";
+    MakeDirs(tree + "/sub");
+    WriteFilled(tree + "/a", 5000, 'a');
+    WriteFilled(tree + "/sub/b", 5000, 'b');
+
+    const CliResult refused = RunCli({"--require-in-place", "--json", "tree"}, image.MountPoint());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(ReadFileBytes(tree + "/a"), Bytes(5000, 'a'));
+    EXPECT_EQ(ReadFileBytes(tree + "/sub/b"), Bytes(5000, 'b'));
+    const json a = ItemFor(JsonLines(refused.out), "tree/a");
+    ASSERT_TRUE(a.is_object()) << refused.out;
+    EXPECT_EQ(a["storage"], "not reachable");
+    EXPECT_EQ(a["outcome"], "failed");
+    EXPECT_NE(refused.err.find("vantor-cli: tree/a: refused: "), std::string::npos) << refused.err;
+
+    const CliResult erased = RunCli({"tree"}, image.MountPoint());
+    EXPECT_EQ(erased.status, 0) << erased.err;
+    EXPECT_FALSE(PathExists(tree));
+    EXPECT_EQ(std::count(erased.err.begin(), erased.err.end(), '\n'), 1) << erased.err;
+    EXPECT_NE(erased.err.find("(btrfs): not reachable: "), std::string::npos) << erased.err;
+}
+
+// On a discard-capable device (a loop device passes discards to its file) the freed blocks are
+// trimmed after the erase, and the notice says so; --no-trim does not.
+TEST(CliStorage, TrimsAfterTheEraseUnlessTold) {
+    LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    WriteFilled(image.MountPoint() + "/a", 100000, 'a');
+    WriteFilled(image.MountPoint() + "/b", 100000, 'b');
+    const CliResult trimmed = RunCli({"a"}, image.MountPoint(), true);
+    EXPECT_EQ(trimmed.status, 0) << trimmed.err;
+    const std::string notice = "vantor-cli: notice: the free space of " + image.MountPoint() + " was trimmed";
+    EXPECT_NE(trimmed.err.find(notice), std::string::npos) << trimmed.err;
+    const CliResult untrimmed = RunCli({"b"}, image.MountPoint());
+    EXPECT_EQ(untrimmed.status, 0) << untrimmed.err;
+    EXPECT_EQ(untrimmed.err.find("notice"), std::string::npos) << untrimmed.err;
+}
+
+bool HasWorkFolder(const std::string& folder) {
+    for (const std::string& name : ListNames(folder))
+        if (name.rfind(".vantor-free-space-", 0) == 0) return true;
+    return false;
+}
+
+// The wipe through the command line: a work folder left by a killed wipe is removed first, and
+// nothing of the wipe stays.
+TEST(CliFreeSpace, WipesAndLeavesNoWorkFolder) {
+    LoopImage image(24);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    MakeDirs(mnt + "/.vantor-free-space-left");
+    WriteFilled(mnt + "/.vantor-free-space-left/fill-0", 100000, 'f');
+    WriteFilled(mnt + "/kept", 3000, 'k');
+
+    const CliResult result =
+        RunCli({"--free-space", mnt, "--json", "-m", "zeros", "--report", "record.json"}, mnt + "/..");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(HasWorkFolder(mnt));
+    EXPECT_EQ(ReadFileBytes(mnt + "/kept"), Bytes(3000, 'k'));
+    EXPECT_NE(result.err.find("removed 1 work folder(s)"), std::string::npos) << result.err;
+    const std::vector<json> lines = JsonLines(result.out);
+    ASSERT_GE(lines.size(), 2u) << result.out;
+    EXPECT_EQ(lines.front()["outcome"], "done");
+    EXPECT_EQ(lines.back()["free_space"], true);
+    const json record = json::parse(Text(mnt + "/../record.json"));
+    EXPECT_EQ(record["operation"], "free-space wipe");
+    EXPECT_EQ(record["method"], "Zeros");
+}
+
+// Ctrl-C while the fill files are written: out with 130 and no fill file left behind.
+TEST(CliFreeSpace, InterruptLeavesNoFillFile) {
+    LoopImage image(160);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    CliProcess process({"--free-space", mnt, "-n", "3"}, mnt);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool filling = false;
+    while (!filling && std::chrono::steady_clock::now() < limit) {
+        for (const auto& entry : std::filesystem::directory_iterator(mnt)) {
+            const std::string name = entry.path().filename();
+            if (name.rfind(".vantor-free-space-", 0) == 0 && !ListNames(entry.path()).empty()) filling = true;
+        }
+        if (!filling) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(process.Pid(), SIGINT);
+    const CliResult result = process.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(filling) << "the wipe never began to fill; " << result.err;
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_FALSE(HasWorkFolder(mnt));
+}
+
+}  // namespace
+}  // namespace vantor::testing
