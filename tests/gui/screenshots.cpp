@@ -8,7 +8,10 @@
 
 #include <cstdio>
 
+#include <atomic>
+
 #include "gui/application.h"
+#include "gui/folder_progress.h"
 #include "gui/main_window.h"
 
 namespace {
@@ -43,5 +46,24 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
+
+    // The whole-folder dialog part-way: 7 of 16 files, a third of the bytes.
+    std::atomic<bool> cancel{false};
+    vantor::FolderProgress progress(QStringLiteral("/home/user/Documents/old-projects"), 16, 48 << 20, 1, cancel);
+    const auto view = progress.MakeView();
+    view->SetCaption("Eraser Progress (Pseudorandom pass 1/1) /home/user/Documents/old-projects/drafts/report-2019.odt");
+    view->SetRangeHigh64(16 << 20);
+    view->SetPosition64(16 << 20);
+    vantor::TShredReport done;
+    done.Kind = vantor::platform::EntryKind::Regular;
+    for (int file = 0; file < 7; ++file) progress.ItemDone(done);
+    progress.Show();
+    Settle();
+    const QString dialogPath = folder.filePath(QStringLiteral("folder-progress.png"));
+    if (!progress.Dialog().grab().save(dialogPath)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(dialogPath));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(dialogPath));
     return 0;
 }
