@@ -107,6 +107,12 @@ void TForm1::ApplyStoredSettings() {
     ShredderObj.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) { userCancelled = cancel_.load(); };
     ShredderObj.OnItemReport = [this](TShredder&, const TShredReport& report) { RecordReport(report); };
     ShredderObj.IntTrimAfterErase = true;
+    // A trim done or refused concerns no single item: the status bar tells it.
+    ShredderObj.OnNotice = [this](TShredder&, const std::string& notice) {
+        guiCalls_->Post([this, text = QString::fromLocal8Bit(QByteArray::fromStdString(notice))] {
+            ui->StatusBar1->showMessage(text);
+        });
+    };
     // The journal commits the syncs of files in flight together: four erase a tree of small files
     // two to three times as fast as one.
     ShredderObj.FilesInFlight = 4;
@@ -459,7 +465,10 @@ void TForm1::Button3Click() {
                                  QString::number(passes) + QStringLiteral(" passes") +
                                  QStringLiteral("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
-        if (!StorageAllows(path, {file}, quickEraseStorage_)) return;
+        if (!StorageAllows(path, {file}, quickEraseStorage_)) {
+            quickEraseStorage_ = StorageWarning();
+            return;
+        }
     }
     QuickEraseFile(path, passes, ui->ProgressBar1);
 }

@@ -40,8 +40,12 @@ void ReportSaver::Begin(const TShredder& shredder) {
     record.Method = shredder.OnOverwriteDataReq ? "Custom" : ShredMethodTitle(shredder.IntMethod);
     record.Passes = shredder.PassTotal();
     record.Verify = shredder.IntVerify;
-    std::lock_guard lock(mutex_);
-    record_ = std::move(record);
+    {
+        std::lock_guard lock(mutex_);
+        record_ = std::move(record);
+    }
+    // The record shown so far is gone: no button may save the half-made one.
+    for (QPushButton* button : buttons_) button->hide();
 }
 
 void ReportSaver::Add(const TShredReport& report) {

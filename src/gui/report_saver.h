@@ -26,7 +26,8 @@ public:
     // A hidden "Save report..." button; a click saves the last record.
     QPushButton* MakeButton(QWidget* parent);
 
-    // A new record with the shredder's settings, started now (GUI thread, before the erase).
+    // A new record with the shredder's settings, started now, every button hidden (GUI thread,
+    // before the erase).
     void Begin(const TShredder& shredder);
     // Any thread, one call at a time or not.
     void Add(const TShredReport& report);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -232,6 +233,12 @@ TEST_F(EraseExtrasTest, SaveReportWritesTheLastErasesRecord) {
     EXPECT_EQ(dialogs.calls, Calls{"SaveFileName:Save report"});
     QFile written(QFile::decodeName((temp / "record.json").c_str()));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // The name's ending is added from the filter; the PDF filter writes a PDF of the same record.
+    dialogs.saveFilterAnswer = QStringLiteral("PDF document (*.pdf)");
+    save->click();
+    const testing::Bytes pdf = ReadFileBytes(temp / "record.pdf");
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(pdf.size(), 5))),
+              "%PDF-");
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(written.readAll(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
