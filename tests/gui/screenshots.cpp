@@ -1,5 +1,6 @@
 // Not a test: shows the main window and saves a picture of each of its pages, as they look after
-// start-up, into the folder given (scripts/screenshots runs it under Xvfb for the README).
+// start-up, and of the whole-folder and free-space progress dialogs part-way, into the folder
+// given (scripts/screenshots runs it under Xvfb for the README).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,11 +8,13 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <utility>
 
 #include <atomic>
 
 #include "gui/application.h"
 #include "gui/folder_progress.h"
+#include "gui/free_space_group.h"
 #include "gui/main_window.h"
 
 namespace {
@@ -58,12 +61,29 @@ int main(int argc, char** argv) {
     done.Kind = vantor::platform::EntryKind::Regular;
     for (int file = 0; file < 7; ++file) progress.ItemDone(done);
     progress.Show();
+
+    // The free-space wipe part-way through its fill.
+    vantor::FreeSpaceProgressView wipe(QStringLiteral("/home/user"), cancel);
+    vantor::FreeSpaceStatus status;
+    status.Pass = 1;
+    status.Passes = 1;
+    status.BytesWritten = 3ull << 30;
+    status.BytesToWrite = 10ull << 30;
+    status.FreeBytesLeft = 7ull << 30;
+    status.BytesPerSecond = 180 << 20;
+    status.SecondsLeft = 40;
+    wipe.Sink().OnStatus(status);
+    wipe.Show();
     Settle();
-    const QString dialogPath = folder.filePath(QStringLiteral("folder-progress.png"));
-    if (!progress.Dialog().grab().save(dialogPath)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(dialogPath));
-        return 1;
+    const std::pair<QWidget*, const char*> dialogs[] = {{&progress.Dialog(), "folder-progress.png"},
+                                                        {&wipe.Dialog(), "free-space-progress.png"}};
+    for (const auto& [dialog, name] : dialogs) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        if (!dialog->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
     }
-    std::printf("%s\n", qPrintable(dialogPath));
     return 0;
 }
