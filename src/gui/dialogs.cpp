@@ -63,6 +63,20 @@ bool Dialogs::Question(QWidget* parent, const QString& text) {
 
 void Dialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
+bool Dialogs::EraseAnyway(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
+    QPushButton* erase = box.addButton(QCoreApplication::translate("Dialogs", "Erase &anyway"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == erase;
+}
+
+QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filters, QString* chosenFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, QString(), filters, chosenFilter);
+}
+
 Dialogs& Dialogs::Current() { return *Installed(); }
 
 ScopedDialogs::ScopedDialogs(Dialogs& dialogs) : previous_(Installed()) { Installed() = &dialogs; }

@@ -31,6 +31,14 @@ public:
     // Opens an address in the user's default browser; whether that worked is not reported.
     virtual void OpenUrl(const QUrl& url);
 
+    // Tells that the storage may keep the data of what is about to be erased: true only when the
+    // user presses "Erase anyway". The default button is "Cancel".
+    virtual bool EraseAnyway(QWidget* parent, const QString& text);
+    // The standard save-file dialog offering `filters` (";;" between them): the chosen path, or
+    // empty when the user cancels; `chosenFilter` receives the filter the user chose.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filters,
+                                 QString* chosenFilter);
+
     static Dialogs& Current();
 };
 

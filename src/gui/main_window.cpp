@@ -18,14 +18,18 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/free_space.h"
 #include "engine/quick_erase.h"
 #include "gui/application.h"
 #include "gui/bar_scale.h"
 #include "gui/dialogs.h"
 #include "gui/folder_picker.h"
+#include "gui/folder_progress.h"
+#include "gui/free_space_group.h"
 #include "gui/gui_calls.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
+#include "gui/report_saver.h"
 #include "platform/platform.h"
 #include "text/format.h"
 #include "ui_main_window.h"
@@ -37,6 +41,8 @@ namespace {
 
 const QString kErasedStyle = QStringLiteral("color: #008000;");
 const QString kNotErasedStyle = QStringLiteral("color: #c00000;");
+// Erased, but the storage may keep the data: never the green of a plain success.
+const QString kMayRemainStyle = QStringLiteral("color: #b35900;");
 
 // A whole decimal number that fits 32 bits, with an optional sign; anything else raises the error
 // that the error box shows. The message is put together here, never through a format string.
@@ -61,6 +67,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), guiCalls_(new GuiCalls(this)) {
     LoadResources();
     ui->setupUi(this);
+    AddEraseExtras();
     // A single fixed border with the system menu and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -98,10 +105,21 @@ void TForm1::ApplyStoredSettings() {
     // The engine runs on the worker and makes one progress view per item there; each forwards to
     // a progress dialog on this thread. Cancel sets one flag that the engine reads at every block.
     ShredderObj.ProgressFactory = [this]() -> std::unique_ptr<ProgressView> {
+        if (folderProgress_) return folderProgress_->MakeView();
         return std::make_unique<RelayedProgressView>(guiCalls_, cancel_);
     };
     ShredderObj.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) { userCancelled = cancel_.load(); };
     ShredderObj.OnItemReport = [this](TShredder&, const TShredReport& report) { RecordReport(report); };
+    ShredderObj.IntTrimAfterErase = true;
+    // A trim done or refused concerns no single item: the status bar tells it.
+    ShredderObj.OnNotice = [this](TShredder&, const std::string& notice) {
+        guiCalls_->Post([this, text = QString::fromLocal8Bit(QByteArray::fromStdString(notice))] {
+            ui->StatusBar1->showMessage(text);
+        });
+    };
+    // The journal commits the syncs of files in flight together: four erase a tree of small files
+    // two to three times as fast as one.
+    ShredderObj.FilesInFlight = 4;
 
     VelFileIterator1.SetDirectory(".");
     VelFileIterator1.SetFileMask("*.*");
@@ -272,6 +290,7 @@ void TForm1::Button5Click() {
     const std::string folder = FileSystemPath(folderText);
     CopyMethod();
     ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
+    ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
 
     // An empty box names nothing, and nothing is left to read: that is a success. A box naming
     // nothing that exists is not: the folder the user meant is still on the disk.
@@ -282,9 +301,11 @@ void TForm1::Button5Click() {
     // they hold and the folder itself stay.
     const bool wholeTree = ui->CheckBox3->isChecked() || !isFolder;
     EraseScope scope;
+    std::vector<std::string> sampled{folder};  // for the storage check
     if (wholeTree) {
         VelFileIterator1.SetDirectory(folder);
         for (std::string path = VelFileIterator1.NextFile(); !path.empty(); path = VelFileIterator1.NextFile()) {
+            if (sampled.size() <= StorageWarning::kFilesSampled) sampled.push_back(path);
             ++scope.files;
             scope.bytes += RegularFileSize(path);
         }
@@ -292,6 +313,9 @@ void TForm1::Button5Click() {
         if (!isFolder && !folder.empty() && !missing) scope.bytes = RegularFileSize(folder);
     } else {
         scope = TopFilesOf(folder);
+        sampled.insert(sampled.end(), scope.topFiles.begin(),
+                       scope.topFiles.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(scope.topFiles.size(), StorageWarning::kFilesSampled)));
     }
     const std::int64_t counted = scope.files;
 
@@ -306,9 +330,19 @@ void TForm1::Button5Click() {
             QStringLiteral(", ") + tr("%n passes", nullptr, ShredderObj.PassTotal()) +
             tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
+        StorageWarning storage;
+        if (!StorageAllows(folderText, sampled, storage)) return;
     }
 
     const bool silent = ui->ckSilentDestroyFileDir->isChecked();
+    // One dialog for the whole folder, however many files are in flight.
+    if (isFolder && !silent) {
+        const std::int32_t passes = ShredderObj.PassTotal();
+        const std::int32_t readBacks = ShredderObj.IntVerify == vmAllPasses ? passes
+                                       : ShredderObj.IntVerify == vmLastPass ? 1
+                                                                             : 0;
+        folderProgress_ = std::make_unique<FolderProgress>(folderText, scope.files, scope.bytes, passes + readBacks, cancel_);
+    }
     auto outcome = std::make_shared<TShredOutcome>(soDone);
     RunErase(
         [this, folder, wholeTree, silent, topFiles = std::move(scope.topFiles), outcome] {
@@ -332,6 +366,7 @@ void TForm1::Button5Click() {
             }
         },
         [this, folderText, missing, counted, outcome] { FinishFolderErase(folderText, missing, counted, *outcome); });
+    if (folderProgress_) folderProgress_->Show();
 }
 
 void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int64_t counted, TShredOutcome outcome) {
@@ -339,9 +374,18 @@ void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int
         std::lock_guard lock(reportsMutex_);
         return reports_;
     }();
+    reportSaver_->End(folderReport_);
     if (outcome == soDone) {
         // The engine's reports say how many files went; without any, the count taken before.
         const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
+        if (!summary.storage.InPlace()) {
+            ShowFolderResult(summary.storage.ResultLine(erased), false);
+            ui->Label2->setStyleSheet(kMayRemainStyle);
+            Dialogs::Current().Warning(this, summary.storage.AfterText());
+            ui->Label2->show();
+            if (ui->CheckBox4->isChecked()) close();
+            return;
+        }
         ShowFolderResult(tr("Successfuly Erased....    (") + QString::number(erased) +
                              tr(") Files Deleted"),
                          true);
@@ -425,6 +469,10 @@ void TForm1::Button3Click() {
                                  tr("%n passes", nullptr, passes) +
                                  tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
+        if (!StorageAllows(path, {file}, quickEraseStorage_)) {
+            quickEraseStorage_ = StorageWarning();
+            return;
+        }
     }
     QuickEraseFile(path, passes, ui->ProgressBar1);
 }
@@ -460,6 +508,7 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
             }
         },
         [this, result] {
+            const StorageWarning storage = std::exchange(quickEraseStorage_, StorageWarning());
             if (result->cancelled) {
                 Dialogs::Current().Warning(
                     this, tr("The operation was cancelled. The file was not erased and may still be readable."));
@@ -470,7 +519,13 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
                 return;
             }
             ui->Label5->setText(tr("Successfuly Erased"));
+            ui->Label5->setStyleSheet(kErasedStyle);
             ui->ProgressBar1->setValue(0);
+            if (!storage.InPlace()) {
+                ui->Label5->setText(tr("Erased, but may still be readable on this storage"));
+                ui->Label5->setStyleSheet(kMayRemainStyle);
+                Dialogs::Current().Warning(this, storage.AfterText());
+            }
             if (ui->CheckBox4->isChecked()) close();
         });
 }
@@ -484,6 +539,9 @@ void TForm1::RecordReport(const TShredReport& report) {
         ++reports_.notErased;
         if (!reports_.firstNotErased) reports_.firstNotErased = report;
     }
+    reports_.storage.Add(report);
+    reportSaver_->Add(report);
+    if (folderProgress_) folderProgress_->ItemDone(report);
 }
 
 void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
@@ -492,6 +550,7 @@ void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
         std::lock_guard lock(reportsMutex_);
         reports_ = ReportSummary{};
     }
+    reportSaver_->Begin(ShredderObj);
     whenDone_ = std::move(done);
     workerError_ = nullptr;
     // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
@@ -511,6 +570,8 @@ void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
 
 void TForm1::FinishErase() {
     worker_.join();
+    folderProgress_.reset();
+    wipeProgress_.reset();
     erasing_ = false;
     SetEraseControlsEnabled(true);
     const std::function<void()> done = std::move(whenDone_);
@@ -537,6 +598,7 @@ void TForm1::FinishErase() {
 void TForm1::SetEraseControlsEnabled(bool enabled) {
     for (QWidget* group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3, ui->GroupBox4}) group->setEnabled(enabled);
     for (QAction* action : {ui->DeleteFolder1, ui->DeleteFile1}) action->setEnabled(enabled);
+    freeSpace_->setEnabled(enabled);
     // Drops fill the path boxes: none is taken while an erase runs. The order of activation is
     // the window's first one.
     VelDropFiles3.SetActive(enabled);
@@ -566,5 +628,92 @@ void TForm1::About1Click() { ui->PageControl1->setCurrentWidget(ui->TabSheet3); 
 
 // Whether a browser could be started is not looked at.
 void TForm1::Label7Click() { Dialogs::Current().OpenUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); }
+
+void TForm1::AddEraseExtras() {
+    freeSpace_ = new FreeSpaceGroup(ui->TabSheet1);
+    ui->EraserLayout->insertWidget(ui->EraserLayout->indexOf(ui->GroupBox2) + 1, freeSpace_);
+    setTabOrder(ui->Button3, freeSpace_->Folder());
+    setTabOrder(freeSpace_->Folder(), freeSpace_->Picker());
+    setTabOrder(freeSpace_->Picker(), freeSpace_->Erase());
+    Bind(freeSpace_->Picker(), &QPushButton::clicked, &TForm1::FreeSpacePickerClick);
+    Bind(freeSpace_->Erase(), &QPushButton::clicked, &TForm1::FreeSpaceEraseClick);
+
+    verifyBox_ = new QCheckBox(tr("Verify the last pass"), ui->GroupBox4);
+    verifyBox_->setObjectName(QStringLiteral("ckVerifyLastPass"));
+    ui->GeneralLayout->insertWidget(ui->GeneralLayout->indexOf(ui->ckConfirmErase) + 1, verifyBox_);
+
+    reportSaver_ = std::make_unique<ReportSaver>();
+    folderReport_ = reportSaver_->MakeButton(ui->GroupBox1);
+    ui->FolderLayout->removeWidget(ui->Label2);
+    ui->FolderLayout->addWidget(ui->Label2, 2, 0, 1, 2);
+    ui->FolderLayout->addWidget(folderReport_, 2, 2);
+    freeSpaceReport_ = reportSaver_->MakeButton(freeSpace_);
+    freeSpace_->AddBesideResult(freeSpaceReport_);
+}
+
+bool TForm1::StorageAllows(const QString& item, const std::vector<std::string>& paths, StorageWarning& storage) {
+    storage = StorageWarning();
+    if (!ShredderObj.IntCheckStorage) return true;
+    // Mounts may have changed since the last erase.
+    storageCheck_.Forget();
+    storage.Assess(storageCheck_, paths);
+    return storage.InPlace() || Dialogs::Current().EraseAnyway(this, storage.Question(item));
+}
+
+void TForm1::FreeSpacePickerClick() {
+    const QString folder = BrowseFolder(tr("Select a folder"));
+    if (!folder.isEmpty()) freeSpace_->Folder()->setText(folder);
+}
+
+void TForm1::FreeSpaceEraseClick() {
+    freeSpace_->HideResult();
+    const QString folderText = freeSpace_->Folder()->text();
+    const std::string folder = FileSystemPath(folderText);
+    if (platform::KindOf(folder) != platform::EntryKind::Directory) {
+        Dialogs::Current().Warning(this, tr("Choose a folder on the disk whose free space is to be wiped."));
+        return;
+    }
+    CopyMethod();
+    if (!ConfirmErase(FreeSpaceGroup::Question(folderText, ShredderObj))) return;
+    if (!ui->ckSilentDestroyFileDir->isChecked()) wipeProgress_ = std::make_unique<FreeSpaceProgressView>(folderText, cancel_);
+    FreeSpaceProgress progress = wipeProgress_ ? wipeProgress_->Sink() : FreeSpaceProgress{};
+    if (ShredderObj.IntTrimAfterErase) {
+        progress.TrimAfterWipe = [this](const std::string& wiped) {
+            return storageCheck_.TrimAfterErase(storageCheck_.AssessPath(wiped)).Status;
+        };
+    }
+    auto outcome = std::make_shared<TShredOutcome>(soDone);
+    RunErase(
+        [this, folder, progress = std::move(progress), outcome] {
+            // What a killed wipe left would otherwise keep the disk full.
+            CleanLeftoverFreeSpaceWork(folder);
+            *outcome = WipeFreeSpace(ShredderObj, folder, progress);
+        },
+        [this, outcome] { FinishFreeSpaceWipe(*outcome); });
+    if (wipeProgress_) wipeProgress_->Show();
+}
+
+void TForm1::FinishFreeSpaceWipe(TShredOutcome outcome) {
+    const ReportSummary summary = [this] {
+        std::lock_guard lock(reportsMutex_);
+        return reports_;
+    }();
+    reportSaver_->End(freeSpaceReport_);
+    if (outcome == soDone) {
+        freeSpace_->ShowResult(tr("Free Space Wiped"), kErasedStyle);
+        Dialogs::Current().Information(this, tr("The free space was wiped."));
+        if (ui->CheckBox4->isChecked()) close();
+        return;
+    }
+    const QString reason = summary.firstNotErased ? ReasonOf(*summary.firstNotErased) : QString();
+    if (outcome == soInterrupted) {
+        freeSpace_->ShowResult(tr("Cancelled....    ") + reason, kNotErasedStyle);
+        Dialogs::Current().Warning(this, tr("The wipe was cancelled and its files were deleted. The free space may "
+                                            "still hold the data of files deleted earlier."));
+        return;
+    }
+    freeSpace_->ShowResult(tr("Not Wiped....    ") + reason, kNotErasedStyle);
+    Dialogs::Current().Warning(this, tr("The free space could not be wiped: %1").arg(reason));
+}
 
 }  // namespace vantor

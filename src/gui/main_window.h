@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "engine/shredder.h"
+#include "engine/storage.h"
 #include "fsiter/file_iterator.h"
 #include "gui/drop_files.h"
+#include "gui/storage_warning.h"
 
 class QCheckBox;
 class QCloseEvent;
 class QProgressBar;
+class QPushButton;
 
 namespace Ui {
 class TForm1;
@@ -33,6 +36,10 @@ class TForm1;
 namespace vantor {
 
 class GuiCalls;
+class FolderProgress;
+class FreeSpaceGroup;
+class FreeSpaceProgressView;
+class ReportSaver;
 
 // The maker's web address: shown on the About page and opened from there.
 inline constexpr char kMakerWebAddress[] = "https://vantor.example";
@@ -66,6 +73,8 @@ public:
     void Exit1Click();
     void About1Click();
     void Label7Click();
+    void FreeSpacePickerClick();
+    void FreeSpaceEraseClick();
 
 signals:
     // An erase has ended and its results are shown.
@@ -98,6 +107,7 @@ private:
         std::int64_t filesErased = 0;
         std::int64_t notErased = 0;
         std::optional<TShredReport> firstNotErased;
+        StorageWarning storage;  // of the items erased
     };
     void RecordReport(const TShredReport& report);
     // Runs `work` on the worker thread with the erase controls disabled; `done` runs on the GUI
@@ -125,6 +135,23 @@ private:
     bool closeWhenDone_ = false;
     std::mutex reportsMutex_;
     ReportSummary reports_;
+
+    // The storage verdict, the free-space wipe, the whole-folder progress and the erasure record.
+    void AddEraseExtras();
+    // Whether the erase of `item` may go on: true when its storage (judged from `paths`) keeps
+    // no copies, or when the user chose "Erase anyway". `storage` receives the verdicts.
+    bool StorageAllows(const QString& item, const std::vector<std::string>& paths, StorageWarning& storage);
+    void FinishFreeSpaceWipe(TShredOutcome outcome);
+    StorageCheck storageCheck_;
+    StorageWarning quickEraseStorage_;  // of the file of the running single-file erase
+    std::unique_ptr<ReportSaver> reportSaver_;
+    // The worker reads these; they are set before it starts and reset once it has stopped.
+    std::unique_ptr<FolderProgress> folderProgress_;
+    std::unique_ptr<FreeSpaceProgressView> wipeProgress_;
+    FreeSpaceGroup* freeSpace_ = nullptr;
+    QCheckBox* verifyBox_ = nullptr;
+    QPushButton* folderReport_ = nullptr;
+    QPushButton* freeSpaceReport_ = nullptr;
 };
 
 }  // namespace vantor

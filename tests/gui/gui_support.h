@@ -43,11 +43,20 @@ public:
     bool ConfirmErase(QWidget*, const QString& text) override { return Record("ConfirmErase", text), confirmAnswer; }
     bool Question(QWidget*, const QString& text) override { return Record("Question", text), questionAnswer; }
     void OpenUrl(const QUrl& url) override { Record("OpenUrl", url.toString()); }
+    bool EraseAnyway(QWidget*, const QString& text) override { return Record("EraseAnyway", text), eraseAnywayAnswer; }
+    QString SaveFileName(QWidget*, const QString& caption, const QString&, QString* chosenFilter) override {
+        Record("SaveFileName", caption);
+        if (chosenFilter) *chosenFilter = saveFilterAnswer;
+        return saveAnswer;
+    }
 
     QString fileAnswer;
     QString folderAnswer;
     bool confirmAnswer = true;
     bool questionAnswer = true;
+    bool eraseAnywayAnswer = true;
+    QString saveAnswer;        // empty: the user cancels
+    QString saveFilterAnswer;  // the filter chosen with it
     std::vector<std::string> calls;
 
 private:

@@ -1,7 +1,7 @@
 // Not a test: shows the main window and saves a picture of each of its pages, as they look after
-// start-up, into the folder given (scripts/screenshots runs it under Xvfb for the README). The
-// window speaks the desktop's language; pictures of a translated window are named with it
-// ("eraser-page-de.png").
+// start-up, and of the whole-folder and free-space progress dialogs part-way, into the folder
+// given (scripts/screenshots runs it under Xvfb for the README). The window speaks the desktop's
+// language; pictures of a translated window are named with it ("eraser-page-de.png").
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,8 +9,13 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <utility>
+
+#include <atomic>
 
 #include "gui/application.h"
+#include "gui/folder_progress.h"
+#include "gui/free_space_group.h"
 #include "gui/main_window.h"
 #include "gui/translations.h"
 
@@ -43,6 +48,42 @@ int main(int argc, char** argv) {
         Settle();
         const QString path = folder.filePath(QString::fromLatin1(names[page]) + suffix + QStringLiteral(".png"));
         if (!window.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    // The whole-folder dialog part-way: 7 of 16 files, a third of the bytes.
+    std::atomic<bool> cancel{false};
+    vantor::FolderProgress progress(QStringLiteral("/home/user/Documents/old-projects"), 16, 48 << 20, 1, cancel);
+    const auto view = progress.MakeView();
+    view->SetCaption("Eraser Progress (Pseudorandom pass 1/1) /home/user/Documents/old-projects/drafts/report-2019.odt");
+    view->SetRangeHigh64(16 << 20);
+    view->SetPosition64(16 << 20);
+    vantor::TShredReport done;
+    done.Kind = vantor::platform::EntryKind::Regular;
+    for (int file = 0; file < 7; ++file) progress.ItemDone(done);
+    progress.Show();
+
+    // The free-space wipe part-way through its fill.
+    vantor::FreeSpaceProgressView wipe(QStringLiteral("/home/user"), cancel);
+    vantor::FreeSpaceStatus status;
+    status.Pass = 1;
+    status.Passes = 1;
+    status.BytesWritten = 3ull << 30;
+    status.BytesToWrite = 10ull << 30;
+    status.FreeBytesLeft = 7ull << 30;
+    status.BytesPerSecond = 180 << 20;
+    status.SecondsLeft = 40;
+    wipe.Sink().OnStatus(status);
+    wipe.Show();
+    Settle();
+    const std::pair<QWidget*, const char*> dialogs[] = {{&progress.Dialog(), "folder-progress.png"},
+                                                        {&wipe.Dialog(), "free-space-progress.png"}};
+    for (const auto& [dialog, name] : dialogs) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        if (!dialog->grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -36,6 +36,7 @@
 #include "gui/bar_scale.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/work_progress.h"
 #include "gui/drop_files.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
@@ -67,20 +68,25 @@ bool Contains(const Bytes& haystack, const std::string& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
-// The progress dialogs on screen now.
-std::vector<TVelProgressDialog*> VisibleProgressDialogs() {
-    std::vector<TVelProgressDialog*> shown;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<TVelProgressDialog*>(top); dialog && dialog->isVisible()) shown.push_back(dialog);
+// The progress dialogs on screen now: an item's, or a whole folder's.
+std::vector<QDialog*> VisibleProgressDialogs() {
+    std::vector<QDialog*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog->isVisible() && (qobject_cast<TVelProgressDialog*>(top) || qobject_cast<WorkProgressDialog*>(top)))
+            shown.push_back(dialog);
+    }
     return shown;
 }
 
 class EraseCommandsTest : public ::testing::Test {
 protected:
-    // The question before an erase has tests of its own; here it is turned off.
+    // The question before an erase and the storage check have tests of their own; here they are
+    // turned off (the temporary folder may well be on a device that can discard).
     void SetUp() override {
         window.show();
         Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+        window.ShredderObj.IntCheckStorage = false;
     }
     void TearDown() override { gate.Open(); }
 
@@ -290,22 +296,25 @@ TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
     }
 }
 
-// Cancel is pressed in the progress dialog of the second file while the worker is held in its
-// first block: the worker stops at its next block, and nothing after it is overwritten.
+// Cancel is pressed in the folder's progress dialog while every file in flight is held before its
+// first block: each worker stops at its next block, and no file is started after the cancel.
 TEST_F(EraseCommandsTest, CancelStopsTheWorkerAtItsNextBlockAndEndsWithAWarning) {
     const std::string root = temp / "tree";
     MakeDirs(root);
-    for (const char* name : {"a", "b", "c", "d"}) WriteFilled(root + "/" + name, 4 * 65536, 0x55);
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) WriteFilled(root + "/" + name, 4 * 65536, 0x55);
     Find<QCheckBox>("CheckBox4")->setChecked(true);
     SetFolderBox(root);
-    std::atomic<int> made = 0;
-    std::atomic<int> positionsAfterCancel = 0;
+    std::atomic<int> madeAfterCancel = 0;
+    std::atomic<int> blocksAfterCancel = 0;
     std::atomic<bool> cancelled = false;
-    SpyOnViews(window.ShredderObj, [&](SpyView& view, int number) {
-        made = number;
-        view.OnPosition = [&, number](std::int64_t) {
-            if (cancelled) ++positionsAfterCancel;
-            if (number == 2 && !cancelled) gate.Wait();
+    SpyOnViews(window.ShredderObj, [&](SpyView& view, int) {
+        if (cancelled) ++madeAfterCancel;
+        // The engine tells a position, then looks for a cancel, then writes the block: one
+        // position after the cancel is the one that stops the file, a second one followed a write.
+        auto positionsAfterCancel = std::make_shared<int>(0);
+        view.OnPosition = [&, positionsAfterCancel](std::int64_t) {
+            if (!cancelled) gate.Wait();
+            else if ((*positionsAfterCancel)++ > 0) ++blocksAfterCancel;
         };
     });
 
@@ -318,8 +327,8 @@ TEST_F(EraseCommandsTest, CancelStopsTheWorkerAtItsNextBlockAndEndsWithAWarning)
     gate.Open();
     WaitForErase();
 
-    EXPECT_EQ(made, 2) << "the erase went on after the cancel";
-    EXPECT_EQ(positionsAfterCancel, 0) << "a block was written after the cancel";
+    EXPECT_EQ(madeAfterCancel, 0) << "a file was started after the cancel";
+    EXPECT_EQ(blocksAfterCancel, 0) << "a block was written after the cancel";
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].rfind(
                   "Warning:The operation was cancelled. Some items were not erased and may still be readable.", 0),
@@ -506,7 +515,8 @@ TEST_F(EraseCommandsTest, AnEraseInProgressCannotBeStartedAgainNorItsMethodChang
     std::vector<std::string> enabled;
     for (const char* name : {"Edit2", "Button4", "Button5", "Edit1", "Button1", "Button3", "sePasses", "CheckBox5",
                              "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox2",
-                             "CheckBox3", "ckSilentDestroyFileDir", "CheckBox4", "ckConfirmErase"})
+                             "CheckBox3", "ckSilentDestroyFileDir", "CheckBox4", "ckConfirmErase", "ckVerifyLastPass",
+                             "FreeSpaceFolder", "FreeSpacePicker", "FreeSpaceErase"})
         if (Find<QWidget>(name)->isEnabled()) enabled.push_back(name);
     for (const char* name : {"DeleteFolder1", "DeleteFile1"})
         if (Find<QAction>(name)->isEnabled()) enabled.push_back(name);

@@ -36,6 +36,9 @@ TEST(QuickEraseFileRawImageTest, LeavesNoMarkerOfTheFileOnTheDevice) {
     TForm1 window;
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QFile::decodeName(path.c_str()));
     window.findChild<QCheckBox*>(QStringLiteral("ckConfirmErase"))->setChecked(false);
+    // A loop device takes the storage verdict of its backing file, wherever that lies; the warning
+    // has tests of its own.
+    window.ShredderObj.IntCheckStorage = false;
     window.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 60000));
 

@@ -1,0 +1,57 @@
+#include "gui/storage_warning.h"
+
+namespace vantor {
+
+namespace {
+
+QString Text(const std::string& bytes) { return QString::fromLocal8Bit(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
+void StorageWarning::Assess(StorageCheck& check, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const StorageAssessment assessment = check.AssessPath(path);
+        Add(assessment.Verdict, assessment.Summary());
+    }
+}
+
+void StorageWarning::Add(const TShredReport& report) {
+    // Only what was overwritten tells about its storage; a folder's or a link's verdict is its
+    // file system's, which a file of it carries too.
+    if (report.Outcome == soDone) Add(report.Storage, report.StorageReason);
+}
+
+void StorageWarning::Add(TStorageVerdict verdict, const std::string& reason) {
+    if (verdict != svCopiesMayRemain && verdict != svNotReachable) return;
+    notReachable_ = notReachable_ || verdict == svNotReachable;
+    reasons_.insert(reason.empty() ? std::string(StorageVerdictName(verdict)) : reason);
+}
+
+QString StorageWarning::Reasons() const {
+    QString text;
+    for (const std::string& reason : reasons_) text += QStringLiteral("\n- ") + Text(reason);
+    return text;
+}
+
+QString StorageWarning::WhatHelps() {
+    return tr("What helps: full-disk encryption (the device then holds only ciphertext), the device's own secure "
+              "erase, and wiping the free space (the \"Free Space\" group) after the erase.");
+}
+
+QString StorageWarning::Question(const QString& item) const {
+    const QString lead = notReachable_
+                             ? tr("Overwriting cannot reach the old data of %1 on this storage:").arg(item)
+                             : tr("Copies of the data of %1 may remain on this storage after it is overwritten:").arg(item);
+    return lead + Reasons() + QStringLiteral("\n\n") + WhatHelps();
+}
+
+QString StorageWarning::ResultLine(std::int64_t files) const {
+    return tr("Erased....    (%1) Files Deleted, but may still be readable on this storage").arg(files);
+}
+
+QString StorageWarning::AfterText() const {
+    return tr("The items were erased, but may still be readable on this storage:") + Reasons() +
+           QStringLiteral("\n\n") + WhatHelps();
+}
+
+}  // namespace vantor

@@ -1,0 +1,50 @@
+#pragma once
+// What the window tells about the storage before and after an erase: whether overwriting in
+// place can reach the data of the items named, and, when it cannot be sure, why and what helps.
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/report.h"
+#include "engine/shredder.h"
+#include "engine/storage.h"
+
+namespace vantor {
+
+class StorageWarning {
+    Q_DECLARE_TR_FUNCTIONS(StorageWarning)
+public:
+    // How many files of a folder are looked at besides the folder itself. The file system's
+    // verdict is the folder's; a file adds only its own extents and flags (shared with a copy,
+    // compressed, journalled data), and the first few of the walk stand for the rest.
+    static constexpr std::size_t kFilesSampled = 16;
+
+    // Judges each path (the named item first) and keeps the reasons of every verdict other than
+    // "in place"; an item that cannot be judged adds nothing.
+    void Assess(StorageCheck& check, const std::vector<std::string>& paths);
+    // Takes the verdict an item's report carries (after the erase).
+    void Add(const TShredReport& report);
+    void Add(TStorageVerdict verdict, const std::string& reason);
+
+    bool InPlace() const { return reasons_.empty(); }
+    // The question before the erase: the reasons, and what helps.
+    QString Question(const QString& item) const;
+    // The line after an erase that went through.
+    QString ResultLine(std::int64_t files) const;
+    // The message after it: the reasons, and what helps.
+    QString AfterText() const;
+
+private:
+    QString Reasons() const;
+    static QString WhatHelps();
+
+    bool notReachable_ = false;
+    std::set<std::string> reasons_;  // each once, however many items share it
+};
+
+}  // namespace vantor

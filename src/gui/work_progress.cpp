@@ -1,0 +1,83 @@
+#include "gui/work_progress.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vantor {
+
+namespace {
+
+constexpr int kBarSteps = 1000;
+constexpr int kPollMilliseconds = 200;
+constexpr int kHeadingWidth = 420;
+
+}  // namespace
+
+WorkProgressDialog::WorkProgressDialog(const QString& title, std::function<WorkSnapshot()> poll, QWidget* parent)
+    : QDialog(parent),
+      poll_(std::move(poll)),
+      heading_(new QLabel(this)),
+      details_(new QLabel(this)),
+      estimate_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(tr("Cancel"), this)),
+      timer_(new QTimer(this)) {
+    setWindowTitle(title);
+    heading_->setObjectName(QStringLiteral("Heading"));
+    details_->setObjectName(QStringLiteral("Details"));
+    estimate_->setObjectName(QStringLiteral("Estimate"));
+    cancel_->setObjectName(QStringLiteral("pbCancel"));
+    heading_->setMinimumWidth(kHeadingWidth);
+    bar_->setRange(0, kBarSteps);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading_);
+    layout->addWidget(bar_);
+    layout->addWidget(details_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(estimate_, 1);
+    bottom->addWidget(cancel_);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        // Pressed once: the work stops at its next block, and the button says it is on its way.
+        cancel_->setEnabled(false);
+        emit CancelPressed();
+    });
+    connect(timer_, &QTimer::timeout, this, &WorkProgressDialog::Refresh);
+    timer_->start(kPollMilliseconds);
+    Refresh();
+}
+
+void WorkProgressDialog::Refresh() {
+    const WorkSnapshot now = poll_();
+    heading_->setText(heading_->fontMetrics().elidedText(now.heading, Qt::ElideMiddle, kHeadingWidth));
+    details_->setText(now.details);
+    estimate_->setText(TimeLeftText(now.secondsLeft));
+    bar_->setValue(static_cast<int>(std::lround(std::clamp(now.fraction, 0.0, 1.0) * kBarSteps)));
+}
+
+QString WorkProgressDialog::TimeLeftText(double seconds) {
+    if (seconds < 0 || !std::isfinite(seconds)) return {};
+    const auto whole = static_cast<long long>(std::ceil(seconds));
+    const long long hours = whole / 3600;
+    const long long minutes = whole / 60 % 60;
+    const long long rest = whole % 60;
+    if (hours > 0) return tr("Time left: %1 h %2 min").arg(hours).arg(minutes);
+    if (minutes > 0) return tr("Time left: %1 min %2 s").arg(minutes).arg(rest);
+    return tr("Time left: %1 s").arg(rest);
+}
+
+void WorkProgressDialog::reject() {
+    if (cancel_->isEnabled()) cancel_->click();
+}
+
+}  // namespace vantor

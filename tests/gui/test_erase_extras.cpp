@@ -1,0 +1,327 @@
+// What the window adds around an erase: the storage warning before it and the result line after
+// it, read-back verification, the erasure report, the free-space wipe, and one progress dialog for
+// a whole folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/free_space.h"
+#include "gui/main_window.h"
+#include "gui/progress_dialog.h"
+#include "gui/work_progress.h"
+#include "gui_support.h"
+#include "support/fixtures.h"
+
+namespace vantor {
+namespace {
+
+using testing::Gate;
+using testing::ListNames;
+using testing::LoopImage;
+using testing::MakeDirs;
+using testing::PathExists;
+using testing::ReadFileBytes;
+using testing::ScriptedDialogs;
+using testing::TempDir;
+using testing::TmpfsMount;
+using testing::WriteFileText;
+
+using Calls = std::vector<std::string>;
+
+const char kCompleted[] = "Information:The operation completed.";
+const QString kErasedStyle = QStringLiteral("color: #008000;");
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+class EraseExtrasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+    }
+    void TearDown() override { gate.Open(); }
+
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        if (!found) ADD_FAILURE() << "no " << name;
+        return found;
+    }
+    void Erase(const char* button) {
+        Find<QPushButton>(button)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 120000));
+    }
+    void SetBox(const char* box, const std::string& path) { Find<QLineEdit>(box)->setText(QFile::decodeName(path.c_str())); }
+    std::string MakeTree(const std::string& root, const std::vector<std::string>& files) {
+        MakeDirs(root);
+        for (const std::string& file : files) WriteFileText(root + "/" + file, "contents of " + file);
+        return root;
+    }
+    QLabel* FolderResult() { return Find<QLabel>("Label2"); }
+
+    ScriptedDialogs dialogs;
+    TempDir temp;
+    Gate gate;
+    TForm1 window;
+};
+
+// ---- the storage ------------------------------------------------------------------------------
+
+// On storage where the overwrite may not reach the data, the user is told why and what helps
+// before anything is touched: "Cancel" leaves the folder and the file as they were; "Erase anyway"
+// erases, and the result line then says the data may still be readable. A tmpfs is overwritten in
+// memory, in place (unless swap may hold its pages): the window follows the engine's verdict.
+TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<LoopImage>()> image;  // none: a tmpfs
+        bool alwaysWarns;
+    };
+    const std::vector<Case> cases = {
+        {"tmpfs", nullptr, false},
+        {"btrfs", [] { return std::make_unique<LoopImage>(128, "", "btrfs"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmpfsMount tmpfs("size=4m");
+        std::unique_ptr<LoopImage> image = c.image ? c.image() : nullptr;
+        const bool available = image ? image->Available() : tmpfs.Available();
+        if (!available) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << (image ? image->Reason() : tmpfs.Reason()) << "\n";
+            continue;
+        }
+        const std::string root = (image ? image->MountPoint() : tmpfs.Path()) + "/tree";
+        MakeTree(root, {"a", "b"});
+        const TStorageVerdict verdict = StorageCheck().AssessPath(root + "/a").Verdict;
+        const bool warns = verdict == svCopiesMayRemain || verdict == svNotReachable;
+        EXPECT_TRUE(warns || !c.alwaysWarns) << StorageVerdictName(verdict);
+        SetBox("Edit2", root);
+        SetBox("Edit1", root + "/a");
+        if (!warns) {
+            dialogs.calls.clear();
+            Erase("Button5");
+            EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+            EXPECT_FALSE(PathExists(root));
+            continue;
+        }
+        dialogs.eraseAnywayAnswer = false;
+        for (const char* button : {"Button5", "Button3"}) {
+            dialogs.calls.clear();
+            Erase(button);
+            ASSERT_EQ(dialogs.calls.size(), 1u) << button;
+            const std::string& warning = dialogs.calls[0];
+            EXPECT_TRUE(StartsWith(warning, "EraseAnyway:")) << warning;
+            EXPECT_NE(warning.find(c.name), std::string::npos) << warning;
+            for (const char* help : {"encryption", "secure erase", "free space"})
+                EXPECT_NE(warning.find(help), std::string::npos) << help << " in " << warning;
+            EXPECT_EQ(ReadFileBytes(root + "/a"), testing::AsBytes("contents of a")) << button;
+        }
+
+        dialogs.calls.clear();
+        dialogs.eraseAnywayAnswer = true;
+        Erase("Button5");
+        EXPECT_FALSE(PathExists(root));
+        ASSERT_EQ(dialogs.calls.size(), 2u);
+        EXPECT_TRUE(StartsWith(dialogs.calls[1], "Warning:The items were erased, but may still be readable"))
+            << dialogs.calls[1];
+        EXPECT_TRUE(FolderResult()->text().contains(QStringLiteral("may still be readable on this storage")))
+            << FolderResult()->text().toStdString();
+        EXPECT_NE(FolderResult()->styleSheet(), kErasedStyle);
+    }
+}
+
+// The result line reads the verdicts of the reports: any item whose storage may keep its data
+// turns the plain success into "erased, but may still be readable".
+TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace) {
+    struct Case {
+        TStorageVerdict verdict;
+        bool plain;
+    };
+    const std::vector<Case> cases = {{svInPlace, true}, {svUnknown, true}, {svCopiesMayRemain, false}, {svNotReachable, false}};
+    window.ShredderObj.IntCheckStorage = false;
+    const TItemReportEvent real = window.ShredderObj.OnItemReport;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StorageVerdictName(c.verdict));
+        window.ShredderObj.OnItemReport = [&](TShredder& sender, const TShredReport& report) {
+            TShredReport told = report;
+            if (told.Kind == platform::EntryKind::Regular && told.Path.back() == 'b') {
+                told.Storage = c.verdict;
+                told.StorageReason = "injected reason";
+            }
+            real(sender, told);
+        };
+        SetBox("Edit2", MakeTree(temp / ("tree" + std::to_string(index++)), {"a", "b"}));
+        dialogs.calls.clear();
+
+        Erase("Button5");
+
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        if (c.plain) {
+            EXPECT_EQ(dialogs.calls[0], kCompleted);
+            EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
+            EXPECT_EQ(FolderResult()->styleSheet(), kErasedStyle);
+        } else {
+            EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
+            EXPECT_NE(dialogs.calls[0].find("injected reason"), std::string::npos) << dialogs.calls[0];
+            EXPECT_EQ(FolderResult()->text(),
+                      QStringLiteral("Erased....    (2) Files Deleted, but may still be readable on this storage"));
+            EXPECT_NE(FolderResult()->styleSheet(), kErasedStyle);
+        }
+    }
+}
+
+// ---- verification and the report ---------------------------------------------------------------
+
+TEST_F(EraseExtrasTest, TheVerifyBoxReadsBackTheLastPassOfEveryFile) {
+    window.ShredderObj.IntCheckStorage = false;
+    auto* verify = Find<QCheckBox>("ckVerifyLastPass");
+    EXPECT_FALSE(verify->isChecked());
+    EXPECT_EQ(verify->text(), QStringLiteral("Verify the last pass"));
+    std::atomic<int> readBacks = 0;
+    window.ShredderObj.OnStartingVerify = [&](TShredder&, const std::string&, std::int32_t pass, std::int32_t total) {
+        EXPECT_EQ(pass, total);
+        ++readBacks;
+    };
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        verify->setChecked(checked);
+        readBacks = 0;
+        SetBox("Edit2", MakeTree(temp / (checked ? "verified" : "unverified"), {"a", "b"}));
+        Erase("Button5");
+        EXPECT_EQ(window.ShredderObj.IntVerify, checked ? vmLastPass : vmNone);
+        EXPECT_EQ(readBacks, checked ? 2 : 0);
+    }
+}
+
+// After an erase, "Save report..." beside the result line writes the erase's record; with a JSON
+// filter chosen, a JSON document that parses and names the items.
+TEST_F(EraseExtrasTest, SaveReportWritesTheLastErasesRecord) {
+    window.ShredderObj.IntCheckStorage = false;
+    auto* save = Find<QGroupBox>("GroupBox1")->findChild<QPushButton*>(QStringLiteral("SaveReport"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isHidden());
+    const std::string root = MakeTree(temp / "tree", {"a", "b"});
+    SetBox("Edit2", root);
+    Erase("Button5");
+#if !defined(VANTOR_HAVE_REPORT)
+    EXPECT_TRUE(save->isHidden());
+    GTEST_SKIP() << "this build has no report module";
+#else
+    ASSERT_FALSE(save->isHidden());
+    dialogs.calls.clear();
+    dialogs.saveAnswer = QFile::decodeName((temp / "record").c_str());
+    dialogs.saveFilterAnswer = QStringLiteral("JSON document (*.json)");
+    save->click();
+    EXPECT_EQ(dialogs.calls, Calls{"SaveFileName:Save report"});
+    QFile written(QFile::decodeName((temp / "record.json").c_str()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // The name's ending is added from the filter; the PDF filter writes a PDF of the same record.
+    dialogs.saveFilterAnswer = QStringLiteral("PDF document (*.pdf)");
+    save->click();
+    const testing::Bytes pdf = ReadFileBytes(temp / "record.pdf");
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(pdf.size(), 5))),
+              "%PDF-");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(written.readAll(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QString text = QString::fromUtf8(document.toJson());
+    EXPECT_TRUE(text.contains(QFile::decodeName((root + "/a").c_str()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QFile::decodeName((root + "/b").c_str()))) << text.toStdString();
+#endif
+}
+
+// ---- the free space -----------------------------------------------------------------------------
+
+// The group's erase fills the free space of a small ext4 and gives it back: the work folder (and one
+// left by an earlier, killed wipe) is gone, the files that were there are untouched.
+TEST_F(EraseExtrasTest, TheFreeSpaceEraseLeavesNoWorkFolder) {
+    LoopImage image(24);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string kept = image.MountPoint() + "/kept";
+    WriteFileText(kept, "kept contents");
+    const std::string leftover = image.MountPoint() + "/" + kFreeSpaceWorkPrefix + "killed";
+    MakeDirs(leftover);
+    WriteFileText(leftover + "/fill-0", "left by a killed wipe");
+    SetBox("FreeSpaceFolder", image.MountPoint());
+    bool dialogSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            dialogSeen = dialogSeen || (qobject_cast<WorkProgressDialog*>(top) && top->isVisible());
+    });
+    watch.start(0);
+
+    Erase("FreeSpaceErase");
+
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(dialogs.calls, Calls{"Information:The free space was wiped."});
+    EXPECT_EQ(Find<QLabel>("FreeSpaceResult")->text(), QStringLiteral("Free Space Wiped"));
+    for (const std::string& name : ListNames(image.MountPoint()))
+        EXPECT_FALSE(StartsWith(name, kFreeSpaceWorkPrefix)) << name;
+    EXPECT_EQ(ReadFileBytes(kept), testing::AsBytes("kept contents"));
+}
+
+// ---- the whole folder's progress ----------------------------------------------------------------
+
+// Not silent, a folder gets one dialog for all its files, counting them as they are done; no dialog
+// of a single item shows.
+TEST_F(EraseExtrasTest, OneDialogCountsTheFilesOfTheWholeFolder) {
+    window.ShredderObj.IntCheckStorage = false;
+    EXPECT_EQ(window.ShredderObj.FilesInFlight, 4);
+    std::atomic<int> filesReported = 0;
+    window.ShredderObj.OnItemReport = [&, real = window.ShredderObj.OnItemReport](TShredder& sender,
+                                                                                 const TShredReport& report) {
+        real(sender, report);
+        if (report.Kind == platform::EntryKind::Regular && ++filesReported == 3) gate.Wait();
+    };
+    int mostShown = 0;
+    bool itemDialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            shown += qobject_cast<WorkProgressDialog*>(top) != nullptr;
+            itemDialogShown = itemDialogShown || qobject_cast<TVelProgressDialog*>(top);
+        }
+        mostShown = std::max(mostShown, shown);
+    });
+    watch.start(0);
+    SetBox("Edit2", MakeTree(temp / "tree", {"a", "b", "c"}));
+
+    Find<QPushButton>("Button5")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting(); }, 30000));
+    QLabel* details = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<WorkProgressDialog*>(top) && top->isVisible()) details = top->findChild<QLabel*>(QStringLiteral("Details"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details->text().contains(QStringLiteral("Files: 3 of 3")); }, 5000))
+        << details->text().toStdString();
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 60000));
+
+    EXPECT_EQ(mostShown, 1);
+    EXPECT_FALSE(itemDialogShown);
+    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+}
+
+}  // namespace
+}  // namespace vantor
