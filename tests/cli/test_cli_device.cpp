@@ -7,46 +7,15 @@
 namespace vantor::testing {
 namespace {
 
-// An image file with a marker all over it, attached to a loop device and not mounted.
-class LoopDevice {
-public:
-    LoopDevice() {
-        if (!IsRoot()) {
-            reason_ = "needs root to attach a loop device";
-            return;
-        }
-        WriteFileBytes(dir_ / "disk.img", Repeated(kMarker, 4 << 20));
-        if (Shell("losetup --find --show '" + dir_ / "disk.img" + "' > '" + dir_ / "device" + "' 2>/dev/null") != 0) {
-            reason_ = "no loop device could be attached";
-            return;
-        }
-        const Bytes name = ReadFileBytes(dir_ / "device");
-        device_.assign(name.begin(), std::find(name.begin(), name.end(), '\n'));
-    }
-    ~LoopDevice() {
-        if (!device_.empty()) Shell("losetup -d '" + device_ + "'");
-    }
-
-    const std::string& Device() const { return device_; }
-    const std::string& Reason() const { return reason_; }
-    bool ImageHoldsMarker() const {
-        const Bytes image = ReadFileBytes(dir_ / "disk.img");
-        const Bytes marker = AsBytes(kMarker);
-        return std::search(image.begin(), image.end(), marker.begin(), marker.end()) != image.end();
-    }
-
-    static constexpr const char* kMarker = "RAW-DEVICE-MARKER-";
-
-private:
-    TempDir dir_;
-    std::string device_;
-    std::string reason_;
-};
+// Written all over the image of the loop device, and looked for there after the erase.
+constexpr const char* kMarker = "RAW-DEVICE-MARKER-";
 
 TEST(CliDevice, RefusedWithoutTheOptionAndOverwrittenWithIt) {
-    LoopDevice loop;
-    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
     TempDir work;
+    TempDir disk;
+    WriteFileBytes(disk / "disk.img", Repeated(kMarker, 4 << 20));
+    LoopDevice loop(disk / "disk.img");
+    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
 
     const CliResult refused = RunCli({loop.Device()}, work.Path());
     EXPECT_EQ(refused.status, 1);
@@ -54,13 +23,13 @@ TEST(CliDevice, RefusedWithoutTheOptionAndOverwrittenWithIt) {
               std::string::npos)
         << refused.err;
     Shell("sync");
-    EXPECT_TRUE(loop.ImageHoldsMarker());
+    EXPECT_TRUE(Contains(ReadFileBytes(loop.Image()), kMarker));
 
     const CliResult erased = RunCli({"--device", "-m", "zeros", loop.Device()}, work.Path());
     EXPECT_EQ(erased.status, 0) << erased.err;
     EXPECT_TRUE(PathExists(loop.Device()));  // the node is not the data: it stays
     Shell("sync");
-    EXPECT_FALSE(loop.ImageHoldsMarker());
+    EXPECT_FALSE(Contains(ReadFileBytes(loop.Image()), kMarker));
 }
 
 TEST(CliDevice, MountedDeviceIsRefusedWithAClearMessage) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the shredder's tests: a stand-in for an external shredding command, a guard for the
-// current folder, and a record of which items were overwritten and which were removed.
+// current folder, a record of which items were overwritten and which were removed, and a watch on
+// what happens to the entries of a folder.
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/shredder.h"
+#include "platform/platform.h"
 #include "support/fixtures.h"
 
 namespace vantor::testing {
@@ -143,5 +145,52 @@ private:
     int fd_;
     std::map<int, std::string> labels_;
 };
+
+// "moved NAME", "deleted NAME", "opened NAME", "listed NAME" (a subfolder opened) and "changed
+// NAME" for the entries of one folder, in the order the kernel saw them. Events on the watched
+// folder itself (its own listing, its sync) are left out.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_DELETE | IN_OPEN | IN_MODIFY | IN_ATTRIB), 0)
+            << folder;
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                p += sizeof(inotify_event) + event->len;
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                if (event->mask & IN_MOVED_TO) events.push_back("moved " + name);
+                if (event->mask & IN_DELETE) events.push_back("deleted " + name);
+                if (event->mask & IN_OPEN) events.push_back(((event->mask & IN_ISDIR) ? "listed " : "opened ") + name);
+                if (event->mask & (IN_MODIFY | IN_ATTRIB)) events.push_back("changed " + name);
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+};
+
+// Names of `folder` in the order its file system lists them.
+inline std::vector<std::string> ListedNames(const std::string& folder) {
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(folder, "*", entries);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
 
 }  // namespace vantor::testing

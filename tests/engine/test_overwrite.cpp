@@ -3,13 +3,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -370,49 +366,9 @@ TEST_F(Overwrite, ReadOnlyFileIsClearedAndOverwritten) {
     EXPECT_FALSE(PathExists(second));
 }
 
-// Links, FIFOs and sockets are names only: never opened or followed, nothing written, removed.
-TEST_F(Overwrite, NameOnlyEntriesAreRemovedWithoutBeingOpened) {
-    const std::string target = dir / "target.txt";
-    WriteFilled(target, 3000, kOriginal);
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    struct Case {
-        const char* name;
-        std::function<bool(const std::string&)> make;
-    };
-    const std::vector<Case> cases = {
-        {"link to a file", [&](const std::string& p) { return symlink(target.c_str(), p.c_str()) == 0; }},
-        {"dangling link", [&](const std::string& p) { return symlink((dir / "none").c_str(), p.c_str()) == 0; }},
-        {"link to a folder", [&](const std::string& p) { return symlink(dir.Path().c_str(), p.c_str()) == 0; }},
-        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
-        {"socket",
-         [](const std::string& p) {
-             const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             if (sock < 0 || p.size() >= sizeof address.sun_path) return false;
-             std::strcpy(address.sun_path, p.c_str());
-             const bool made = bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-             close(sock);
-             return made;
-         }},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        const std::string entry = dir / "entry";
-        ASSERT_TRUE(row.make(entry));
-        passes.clear();
-
-        EXPECT_EQ(Run(entry, false), soDone);
-
-        EXPECT_FALSE(PathExists(entry));
-        EXPECT_TRUE(passes.empty());
-        EXPECT_EQ(ReadFileBytes(target), Bytes(3000, kOriginal));
-        EXPECT_EQ(ModeOf(target) & 07777, 0640u);
-        EXPECT_EQ(testing::ListNames(dir.Path()), (std::vector<std::string>{"target.txt"}));
-    }
-}
-
-TEST_F(Overwrite, FoldersCharacterDevicesAndMissingPathsFail) {
+// Device nodes and the entries that go as names are in test_entry_points, beside the other entry
+// points.
+TEST_F(Overwrite, FoldersAndMissingPathsFail) {
     const std::string folder = dir / "folder";
     testing::MakeDirs(folder);
     WriteFilled(folder + "/inside.txt", 100, kOriginal);
@@ -422,12 +378,6 @@ TEST_F(Overwrite, FoldersCharacterDevicesAndMissingPathsFail) {
     EXPECT_EQ(ModeOf(folder) & 07777, 0555u) << "a folder given here is not touched at all";
 
     EXPECT_EQ(Run(dir / "missing", false), soFailed);
-
-    if (!testing::IsRoot()) GTEST_SKIP() << "mknod needs root";
-    const std::string null = dir / "null";
-    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    EXPECT_EQ(Run(null, false), soFailed);
-    EXPECT_TRUE(S_ISCHR(ModeOf(null)));
     EXPECT_TRUE(passes.empty());
 }
 
@@ -446,39 +396,15 @@ TEST_F(Overwrite, FullFileSystemFails) {
 
 // ---- block devices ----------------------------------------------------------------------------
 
-// A loop device over an image file of its own, attached but not mounted.
-class LoopDevice {
-public:
-    LoopDevice(const TempDir& dir, std::uint64_t size) : image_(dir / "device.img") {
-        WriteFilled(image_, size, kOriginal);
-        const std::string out = dir / "device.name";
-        if (Shell("losetup --find --show '" + image_ + "' > '" + out + "' 2>/dev/null") != 0) return;
-        const Bytes name = ReadFileBytes(out);
-        device_.assign(name.begin(), name.end());
-        while (!device_.empty() && device_.back() == '\n') device_.pop_back();
-    }
-    ~LoopDevice() {
-        if (!device_.empty()) Shell("losetup -d '" + device_ + "'");
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-
-    const std::string& Device() const { return device_; }
-    const std::string& Image() const { return image_; }
-
-private:
-    std::string image_;
-    std::string device_;
-};
-
 TEST_F(Overwrite, BlockDeviceIsOverwrittenWholeAndItsNodeStays) {
     if (!testing::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
     shredder.IntMethod = smOnes;
     // Sizes of whole blocks, and ones that end part-way through a block.
     for (std::uint64_t size : {4 * kMiB, 4 * kMiB + 512, std::uint64_t{3 * 4096 + 1024}}) {
         SCOPED_TRACE("size " + std::to_string(size));
-        LoopDevice loop(dir, size);
-        if (loop.Device().empty()) GTEST_SKIP() << "no loop device could be attached";
+        WriteFilled(dir / "device.img", size, kOriginal);
+        testing::LoopDevice loop(dir / "device.img");
+        if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
 
         EXPECT_EQ(Run(loop.Device(), false), soDone);
 

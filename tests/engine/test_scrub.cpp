@@ -3,22 +3,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "engine/random.h"
 #include "engine/shredder.h"
+#include "shred_test_support.h"
 #include "support/fixtures.h"
 
 namespace vantor {
@@ -26,6 +22,7 @@ namespace {
 
 using testing::StatOf;
 using testing::Bytes;
+using testing::FolderWatch;
 using testing::ListNames;
 using testing::MakeDirs;
 using testing::PathExists;
@@ -43,41 +40,6 @@ std::string LongNameIn(std::size_t folderLength) {
     if (folderLength + kLongName.size() <= 260) return kLongName;
     return kLongName.substr(0, 258 - folderLength) + "a";
 }
-
-// "moved NAME", "deleted NAME" and "opened NAME", in the order the kernel saw them.
-class FolderWatch {
-public:
-    explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_DELETE | IN_OPEN | IN_MODIFY | IN_ATTRIB), 0);
-    }
-    ~FolderWatch() { close(fd_); }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    // Events on entries of the folder; those on the watched folder itself (its listing, its
-    // sync) are left out.
-    Names Events() {
-        Names events;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (char* p = buffer; p < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(p);
-                p += sizeof(inotify_event) + event->len;
-                if (event->len == 0) continue;
-                const std::string name = event->name;
-                if (event->mask & IN_MOVED_TO) events.push_back("moved " + name);
-                if (event->mask & IN_DELETE) events.push_back("deleted " + name);
-                if ((event->mask & IN_OPEN) && !(event->mask & IN_ISDIR)) events.push_back("opened " + name);
-                if (event->mask & (IN_MODIFY | IN_ATTRIB)) events.push_back("changed " + name);
-            }
-        }
-        return events;
-    }
-
-private:
-    int fd_;
-};
 
 Names Renames(const Names& events) {
     Names renames;
@@ -107,20 +69,6 @@ Names Letters(char first) {
     for (char c = first; c < first + 26; ++c) letters.push_back(std::string(1, c));
     return letters;
 }
-
-// Works inside the temporary folder, so relative paths with short folder parts can be made.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::string& folder) {
-        char buffer[4096];
-        old_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        EXPECT_EQ(chdir(folder.c_str()), 0);
-    }
-    ~WorkingFolder() { (void)!chdir(old_.c_str()); }
-
-private:
-    std::string old_;
-};
 
 // Mounts on `where`; unmounts whatever is mounted under `root` when it goes, since the scrub may
 // have renamed the folders above the mount.
@@ -253,7 +201,7 @@ TEST_F(Scrub, LongNameIsCutOnlyWhereTheFolderStaysWhole) {
 
         {
             // Named relative to the folder: the same absolute folder part decides.
-            WorkingFolder here(folder);
+            testing::CurrentDirGuard here(folder);
             EXPECT_EQ(shredder.ScrubAndDelete("file"), soDone);
         }
 
@@ -353,49 +301,6 @@ TEST_F(Scrub, FolderWithAHiddenSubfolderIsScrubbedEntryByEntry) {
     EXPECT_LT(std::count(kept.begin(), kept.end(), 3), 200) << "overwritten, not merely unlinked";
 }
 
-// Links, FIFOs and sockets go as names: nothing is opened, and what a link points to is never
-// reached.
-TEST_F(Scrub, LinksFifosAndSocketsAreDeletedAsNames) {
-    MakeDirs(dir / "outside/sub");
-    MakeDirs(dir / "box");
-    WriteFilled(dir / "outside/target.bin", 2048, 0x77);
-    WriteFilled(dir / "outside/sub/kept", 10, 0x78);
-    ASSERT_EQ(chmod((dir / "outside/target.bin").c_str(), 0640), 0);
-    const struct stat targetBefore = StatOf(dir / "outside/target.bin");
-    ASSERT_EQ(symlink((dir / "outside/target.bin").c_str(), (dir / "box/to-file").c_str()), 0);
-    ASSERT_EQ(symlink((dir / "outside/sub").c_str(), (dir / "box/to-folder").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", (dir / "box/dangling").c_str()), 0);
-    ASSERT_EQ(mkfifo((dir / "box/pipe").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((dir / "lone-pipe").c_str(), 0600), 0);
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = dir / "box/sock";
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(sock);
-    FolderWatch boxWatch(dir / "box");
-    FolderWatch outsideWatch(dir / "outside");
-    FolderWatch topWatch(dir.Path());
-
-    EXPECT_EQ(shredder.ScrubAndDelete(dir / "box"), soDone);
-    EXPECT_EQ(shredder.ScrubAndDelete(dir / "lone-pipe"), soDone);
-
-    EXPECT_EQ(ListNames(dir.Path()), Names{"outside"});
-    // None of them is opened (the random name that takes the freed slot of "box" is a new file).
-    const Names entries{"to-file", "to-folder", "dangling", "pipe", "sock", "lone-pipe", "box"};
-    for (const Names& events : {boxWatch.Events(), topWatch.Events()})
-        for (const std::string& name : entries)
-            EXPECT_EQ(std::count(events.begin(), events.end(), "opened " + name), 0) << name;
-    EXPECT_EQ(outsideWatch.Events(), Names{});
-    EXPECT_EQ(ReadFileBytes(dir / "outside/target.bin"), Bytes(2048, 0x77));
-    const struct stat targetAfter = StatOf(dir / "outside/target.bin");
-    EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
-    EXPECT_EQ(targetAfter.st_mtim.tv_sec, targetBefore.st_mtim.tv_sec);
-    EXPECT_EQ(ReadFileBytes(dir / "outside/sub/kept"), Bytes(10, 0x78));
-}
-
 // A folder whose own folder is immutable cannot be renamed or removed: its contents go, it stays.
 TEST_F(Scrub, FolderThatCannotBeRemovedFailsAfterItsContentsAreGone) {
     if (!testing::IsRoot()) GTEST_SKIP() << "chattr +i needs root";
@@ -448,33 +353,6 @@ TEST_F(Scrub, MountsInsideAFolderAreNeverCrossed) {
     }
     EXPECT_EQ(ReadFileBytes(dir / "source/inner"), Bytes(100, 0x66));
     EXPECT_EQ(ReadFileBytes(dir / "source-file"), Bytes(100, 0x67));
-}
-
-// Device nodes are refused wherever they are met; nothing about them changes.
-TEST_F(Scrub, DeviceNodesAreRefusedAndLeftAlone) {
-    if (!testing::IsRoot()) GTEST_SKIP() << "mknod needs root";
-    struct Case {
-        const char* name;
-        mode_t type;
-        unsigned major, minor;
-    };
-    const Case cases[] = {{"chardev", S_IFCHR, 1, 3}, {"blockdev", S_IFBLK, 7, 250}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir folder;
-        MakeDirs(folder / "box");
-        const std::string node = folder / "box/" + c.name;
-        ASSERT_EQ(mknod(node.c_str(), c.type | 0600, makedev(c.major, c.minor)), 0);
-
-        EXPECT_EQ(shredder.ScrubAndDelete(node), soFailed);
-        EXPECT_EQ(ListNames(folder / "box"), Names{c.name});
-        EXPECT_EQ(shredder.ScrubAndDelete(folder / "box"), soFailed);
-
-        ASSERT_EQ(ListNames(folder.Path()).size(), 1u);
-        const std::string box = folder / ListNames(folder.Path())[0];
-        EXPECT_EQ(ListNames(box), Names{c.name});
-        EXPECT_EQ(StatOf(box + "/" + c.name).st_rdev, makedev(c.major, c.minor));
-    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // walk stops, what happens to entries that are not regular files, and the external commands.
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,20 +23,12 @@ namespace {
 
 using testing::ModeOf;
 using testing::Bytes;
+using testing::ListedNames;
 using testing::MakeDirs;
 using testing::PathExists;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFilled;
-
-// Names of `folder` in the order its file system lists them.
-std::vector<std::string> ListedNames(const std::string& folder) {
-    std::vector<platform::DirEntry> entries;
-    platform::ListFolder(folder, "*", entries);
-    std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    return names;
-}
 
 bool ListedBefore(const std::string& folder, const std::string& first, const std::string& second) {
     const std::vector<std::string> names = ListedNames(folder);
@@ -172,59 +163,6 @@ TEST_F(ShredFolderTest, MissingAndEmptyPaths) {
         EXPECT_TRUE(overwritten.empty()) << c.what;
     }
     EXPECT_FALSE(PathExists(tmp / "nothing-here"));
-}
-
-// Links are removed as names and never followed: what they point to keeps every byte and its
-// mode, also a folder outside the tree with its contents. FIFOs go as names without being opened.
-TEST_F(ShredFolderTest, LinksAndFifosInsideTheTreeGoAsNames) {
-    const std::string outside = tmp / "outside";
-    MakeDirs(outside + "/dir");
-    WriteFilled(outside + "/target", 5000, 't');
-    WriteFilled(outside + "/dir/inner", 5000, 'i');
-    chmod((outside + "/target").c_str(), 0640);
-    chmod((outside + "/dir/inner").c_str(), 0600);
-    chmod((outside + "/dir").c_str(), 0750);
-
-    const std::string root = tmp / "tree";
-    MakeDirs(root + "/sub");
-    ASSERT_EQ(symlink((outside + "/target").c_str(), (root + "/to-file").c_str()), 0);
-    ASSERT_EQ(symlink((outside + "/dir").c_str(), (root + "/sub/to-dir").c_str()), 0);
-    ASSERT_EQ(symlink("../nowhere", (root + "/sub/dangling").c_str()), 0);
-    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
-
-    EXPECT_EQ(Shred(root), soDone);
-    EXPECT_FALSE(PathExists(root));
-    EXPECT_EQ(ReadFileBytes(outside + "/target"), Bytes(5000, 't'));
-    EXPECT_EQ(ReadFileBytes(outside + "/dir/inner"), Bytes(5000, 'i'));
-    EXPECT_EQ(ModeOf(outside + "/target") & 07777, 0640u);
-    EXPECT_EQ(ModeOf(outside + "/dir/inner") & 07777, 0600u);
-    EXPECT_EQ(ModeOf(outside + "/dir") & 07777, 0750u);
-    EXPECT_EQ(testing::ListNames(outside + "/dir"), std::vector<std::string>{"inner"});
-}
-
-// A device node met in the walk is refused like any failure: the walk stops there, the node and
-// everything after it stay, and no folder is touched.
-TEST_F(ShredFolderTest, DeviceNodeStopsTheWalk) {
-    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to make a device node";
-    const std::string root = tmp / "tree";
-    MakeDirs(root);
-    for (const char* name : {"f1", "f2", "f3", "f4"}) WriteFilled(root + "/" + name, 5000, 'A');
-    const std::string node = root + "/null";
-    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0640, makedev(1, 3)), 0);
-    const std::vector<std::string> order = ListedNames(root);
-
-    EXPECT_EQ(Shred(root), soFailed);
-    struct stat st {};
-    ASSERT_EQ(lstat(node.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_rdev, makedev(1, 3));
-    const auto at = std::find(order.begin(), order.end(), "null");
-    for (auto name = order.begin(); name != order.end(); ++name) {
-        if (name != at) {
-            EXPECT_EQ(PathExists(root + "/" + *name), name > at) << *name;
-        }
-    }
 }
 
 // SegmentOnly and OverwriteOnly belong to a single file; a folder is destroyed whole whatever
@@ -400,35 +338,6 @@ TEST_F(ExternalCommandTest, FailedFileCommandLeavesTheFolders) {
             }
         }
         EXPECT_TRUE(PathExists(root + "/sub"));
-    }
-}
-
-// A command that cannot be started has done nothing: a failure, whichever command it was, and
-// nothing the command was meant to destroy is touched by the engine.
-TEST_F(ExternalCommandTest, CommandThatCannotStartIsAFailure) {
-    struct Case {
-        const char* what;
-        bool fileCommandBroken;
-        bool folderCommandBroken;
-        bool filesThenDir;
-    };
-    const Case cases[] = {
-        {"whole-tree command", false, true, false},
-        {"file command, folders scrubbed", true, false, false},
-        {"file command, then folder commands", true, false, true},
-        {"folder commands after the files", false, true, true},
-    };
-    for (const std::string& program : testing::ProgramsThatCannotStart(tmp)) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(program + ": " + c.what);
-            BuildTree();
-            shredder.ExtFileExe = c.fileCommandBroken ? program + " %s" : recorder.Template();
-            shredder.ExtDirExe = c.folderCommandBroken ? program + " %s" : (c.filesThenDir ? recorder.Template() : "");
-            shredder.ExtShredFilesThenDir = c.filesThenDir;
-            EXPECT_EQ(Shred(root), soFailed);
-            EXPECT_TRUE(PathExists(root + "/sub"));
-            ExpectTreeIntact();
-        }
     }
 }
 

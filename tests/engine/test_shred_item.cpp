@@ -2,7 +2,6 @@
 // the external file command.
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -53,59 +52,6 @@ TEST_F(ShredItemTest, ReadOnlyItemsAreDestroyed) {
     }
 }
 
-// Links, FIFOs and sockets are removed as names without being opened; a link's target keeps
-// every byte and its mode, a folder behind a link its contents.
-TEST_F(ShredItemTest, NamesThatAreNotFilesGoAsNames) {
-    const std::string target = tmp / "target";
-    WriteFilled(target, 5000, 't');
-    chmod(target.c_str(), 0640);
-    MakeDirs(tmp / "dir");
-    WriteFilled(tmp / "dir/inner", 5000, 'i');
-
-    struct Case {
-        const char* name;
-        std::string linkTo;  // empty: a FIFO
-    };
-    const Case cases[] = {{"to-file", target}, {"to-dir", tmp / "dir"}, {"dangling", tmp / "none"}, {"fifo", ""}};
-    for (const Case& c : cases) {
-        const std::string path = tmp / c.name;
-        if (c.linkTo.empty()) {
-            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-        } else {
-            ASSERT_EQ(symlink(c.linkTo.c_str(), path.c_str()), 0);
-        }
-        EXPECT_EQ(Shred(path), soDone) << c.name;
-        EXPECT_FALSE(PathExists(path)) << c.name;
-    }
-    EXPECT_EQ(ReadFileBytes(target), Bytes(5000, 't'));
-    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFileBytes(tmp / "dir/inner"), Bytes(5000, 'i'));
-}
-
-// A device node is refused whoever names it: nothing is written, renamed or re-moded.
-TEST_F(ShredItemTest, DeviceNodesAreRefused) {
-    if (!testing::IsRoot()) GTEST_SKIP() << "needs root to make device nodes";
-    struct Case {
-        const char* name;
-        mode_t type;
-        dev_t device;
-    };
-    // A loop minor that no loop device uses: even a wrong open could reach nothing.
-    const Case cases[] = {{"char", S_IFCHR, makedev(1, 3)}, {"block", S_IFBLK, makedev(7, 250)}};
-    for (const Case& c : cases) {
-        const std::string node = tmp / c.name;
-        ASSERT_EQ(mknod(node.c_str(), c.type | 0440, c.device), 0);
-        for (bool internal : {true, false}) {
-            shredder.FileDirUseInt = internal;
-            shredder.ExtFileExe = "true %s";
-            EXPECT_EQ(Shred(node), soFailed) << c.name;
-            const struct stat st = StatOf(node);
-            EXPECT_EQ(st.st_mode, c.type | 0440) << c.name;
-            EXPECT_EQ(st.st_rdev, c.device) << c.name;
-        }
-    }
-}
-
 // The file goes to the command as one argument, whatever its name holds, without a shell; the
 // engine leaves the file to the command, but clears its read-only bit first.
 TEST_F(ShredItemTest, ExternalFileCommandGetsThePathAsOneArgument) {
@@ -125,20 +71,6 @@ TEST_F(ShredItemTest, ExternalFileCommandGetsThePathAsOneArgument) {
     EXPECT_EQ(ReadFileBytes(file), Bytes(100, 'f'));
     EXPECT_NE(StatOf(file).st_mode & S_IWUSR, 0u);
     EXPECT_TRUE(testing::ListNames(scratch).empty());
-}
-
-// A file command that cannot be started has done nothing to the file: a failure, the file whole.
-TEST_F(ShredItemTest, FileCommandThatCannotStartIsAFailure) {
-    const std::string file = tmp / "file";
-    WriteFilled(file, 100, 'f');
-    std::vector<std::string> programs = testing::ProgramsThatCannotStart(tmp);
-    programs.push_back("vantor-no-such-program");  // looked up in PATH
-    shredder.FileDirUseInt = false;
-    for (const std::string& program : programs) {
-        shredder.ExtFileExe = program + " %s";
-        EXPECT_EQ(Shred(file), soFailed) << program;
-        EXPECT_EQ(ReadFileBytes(file), Bytes(100, 'f')) << program;
-    }
 }
 
 // A template that cannot be formatted reaches the caller as an error, with nothing touched.

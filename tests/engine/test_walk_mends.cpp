@@ -27,6 +27,7 @@ using platform::EntryKind;
 using testing::StatOf;
 using testing::AsBytes;
 using testing::Bytes;
+using testing::Contains;
 using testing::LoopImage;
 using testing::MakeDirs;
 using testing::PathExists;
@@ -34,10 +35,6 @@ using testing::ReadFileBytes;
 using testing::Repeated;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-bool Contains(const Bytes& haystack, const std::string& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
 
 class WalkMendsTest : public ::testing::Test {
 protected:

@@ -45,6 +45,7 @@ namespace vantor {
 namespace {
 
 using testing::Bytes;
+using testing::Contains;
 using testing::Gate;
 using testing::SpyOnViews;
 using testing::SpyView;
@@ -63,10 +64,6 @@ using Calls = std::vector<std::string>;
 const char kCompleted[] = "Information:The operation completed.";
 const char kErasedStyle[] = "color: #008000;";
 const char kNotErasedStyle[] = "color: #c00000;";
-
-bool Contains(const Bytes& haystack, const std::string& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
 
 // The progress dialogs on screen now: an item's, or a whole folder's.
 std::vector<QDialog*> VisibleProgressDialogs() {

@@ -2,9 +2,7 @@
 // Entries of every kind for the platform tests, made for real in a fresh folder per test.
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -37,16 +35,7 @@ inline void MakeFolder(const std::string& path, mode_t mode = 0755) {
 inline void SetMode(const std::string& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }
 
 // A bound Unix socket leaves its node behind after the descriptor is closed.
-inline void MakeSocket(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof(address.sun_path)) << "socket path too long: " << path;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
-    close(fd);
-}
+inline void MakeSocket(const std::string& path) { ASSERT_TRUE(vantor::testing::MakeSocket(path)) << path; }
 
 // A regression that opens a FIFO would block for ever; the default SIGALRM ends the program
 // instead, so the test fails rather than hangs.

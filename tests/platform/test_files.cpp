@@ -175,32 +175,11 @@ TEST_F(Files, BlockDeviceSizeWantsABlockDevice) {
     EXPECT_EQ(size, 7u);
 }
 
-// A loop device over an image file in the test folder, not mounted.
-class LoopDevice {
-public:
-    LoopDevice(const std::string& image, const std::string& nameFile) {
-        if (Shell("losetup --find --show " + image + " > " + nameFile + " 2>/dev/null") != 0) return;
-        Bytes name = ReadFileBytes(nameFile);
-        device_.assign(name.begin(), name.end());
-        while (!device_.empty() && device_.back() == '\n') device_.pop_back();
-    }
-    ~LoopDevice() {
-        if (!device_.empty()) Shell("losetup -d " + device_);
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-
-    const std::string& Device() const { return device_; }
-
-private:
-    std::string device_;
-};
-
 TEST_F(Files, ABlockDeviceIsOpenedWholeAndOnlyOnce) {
     if (!IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
     WriteFilled(At("disk.img"), 3 << 20, 'a');
-    LoopDevice loop(At("disk.img"), At("loopdev"));
-    if (loop.Device().empty()) GTEST_SKIP() << "no loop device could be attached";
+    vantor::testing::LoopDevice loop(At("disk.img"));
+    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
 
     std::uint64_t size = 0;
     ASSERT_TRUE(BlockDeviceSize(loop.Device(), size).ok());

@@ -1,7 +1,9 @@
 #include "support/fixtures.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +92,24 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+bool Contains(const Bytes& haystack, const std::string& needle) { return Contains(haystack, AsBytes(needle)); }
+
+bool MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
 std::vector<std::string> ListNames(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
@@ -166,6 +186,24 @@ void LoopImage::Unmount() {
         Shell("losetup -d " + Quote(device_));
         device_.clear();
     }
+}
+
+LoopDevice::LoopDevice(const std::string& image) : image_(image) {
+    if (!IsRoot()) {
+        reason_ = "needs root to attach a loop device";
+        return;
+    }
+    const std::string out = dir_ / "device";
+    if (Shell("losetup --find --show " + Quote(image_) + " > " + Quote(out) + " 2>/dev/null") != 0) {
+        reason_ = "no loop device could be attached";
+        return;
+    }
+    const Bytes name = ReadFileBytes(out);
+    device_.assign(name.begin(), std::find(name.begin(), name.end(), '\n'));
+}
+
+LoopDevice::~LoopDevice() {
+    if (!device_.empty()) Shell("losetup -d " + Quote(device_));
 }
 
 TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)

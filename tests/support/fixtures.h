@@ -48,6 +48,12 @@ bool PathExists(const std::string& path);
 struct stat StatOf(const std::string& path);
 // The whole st_mode of StatOf.
 mode_t ModeOf(const std::string& path);  // lstat: a dangling link exists
+// Whether `needle` occurs anywhere in `haystack`.
+bool Contains(const Bytes& haystack, const Bytes& needle);
+bool Contains(const Bytes& haystack, const std::string& needle);
+// A Unix socket bound at `path`; its node stays after the descriptor is closed. False when it
+// could not be made (a path too long for a socket address among the reasons).
+bool MakeSocket(const std::string& path);
 // Names directly inside a folder, sorted, "." and ".." left out.
 std::vector<std::string> ListNames(const std::string& folder);
 
@@ -93,6 +99,27 @@ private:
     std::string device_;
     std::string reason_;
     bool mounted_ = false;
+};
+
+// An image file that the caller has filled, attached to a loop device and not mounted; detached
+// when the object goes. Device() is empty when it could not be attached (without root, or with no
+// loop device free), and Reason() says why (GTEST_SKIP with it).
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    const std::string& Device() const { return device_; }
+    const std::string& Image() const { return image_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string device_;
+    std::string reason_;
 };
 
 // A tmpfs mounted on a fresh folder (or on `path`, an existing empty folder) with the mount
