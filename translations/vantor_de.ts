@@ -2,6 +2,117 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Dialogs</name>
+    <message>
+        <source>Erase &amp;anyway</source>
+        <translation>&amp;Trotzdem löschen</translation>
+    </message>
+</context>
+<context>
+    <name>FolderProgress</name>
+    <message>
+        <source>Erasing a folder</source>
+        <translation>Ein Ordner wird gelöscht</translation>
+    </message>
+    <message>
+        <source>Files: %1 of %2</source>
+        <translation>Dateien: %1 von %2</translation>
+    </message>
+    <message>
+        <source>Bytes: %1 of %2</source>
+        <translation>Bytes: %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>FreeSpaceProgressView</name>
+    <message>
+        <source>Wiping the free space</source>
+        <translation>Der freie Speicherplatz wird überschrieben</translation>
+    </message>
+    <message>
+        <source>Starting...</source>
+        <translation>Wird gestartet...</translation>
+    </message>
+    <message>
+        <source>Filling the free space (pass %1 of %2)</source>
+        <translation>Freier Speicherplatz wird gefüllt (Durchgang %1 von %2)</translation>
+    </message>
+    <message>
+        <source>Overwriting freed names</source>
+        <translation>Freigegebene Namen werden überschrieben</translation>
+    </message>
+    <message>
+        <source>Releasing the space</source>
+        <translation>Der Speicherplatz wird freigegeben</translation>
+    </message>
+    <message>
+        <source>Trimming</source>
+        <translation>TRIM wird ausgeführt</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Written: %1 of about %2</source>
+        <translation>Geschrieben: %1 von etwa %2</translation>
+    </message>
+    <message>
+        <source>Free space left: %1</source>
+        <translation>Noch frei: %1</translation>
+    </message>
+    <message>
+        <source>Rate: %1/s</source>
+        <translation>Rate: %1/s</translation>
+    </message>
+    <message>
+        <source>Names: %1 of %2</source>
+        <translation>Namen: %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReportSaver</name>
+    <message>
+        <source>Save re&amp;port...</source>
+        <translation>Bericht &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>PDF-Dokument (*.pdf)</translation>
+    </message>
+    <message>
+        <source>JSON document (*.json)</source>
+        <translation>JSON-Dokument (*.json)</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+</context>
+<context>
+    <name>StorageWarning</name>
+    <message>
+        <source>What helps: full-disk encryption (the device then holds only ciphertext), the device&apos;s own secure erase, and wiping the free space (the &quot;Free Space&quot; group) after the erase.</source>
+        <translation>Was hilft: eine Verschlüsselung des ganzen Datenträgers (er enthält dann nur Geheimtext), das sichere Löschen des Geräts selbst und das Überschreiben des freien Speicherplatzes (Gruppe „Freier Speicherplatz“) nach dem Löschen.</translation>
+    </message>
+    <message>
+        <source>Overwriting cannot reach the old data of %1 on this storage:</source>
+        <translation>Das Überschreiben erreicht die alten Daten von %1 auf diesem Speicher nicht:</translation>
+    </message>
+    <message>
+        <source>Copies of the data of %1 may remain on this storage after it is overwritten:</source>
+        <translation>Kopien der Daten von %1 können auf diesem Speicher nach dem Überschreiben erhalten bleiben:</translation>
+    </message>
+    <message>
+        <source>Erased....    (%1) Files Deleted, but may still be readable on this storage</source>
+        <translation>Gelöscht....    (%1) Dateien gelöscht, aber auf diesem Speicher möglicherweise noch lesbar</translation>
+    </message>
+    <message>
+        <source>The items were erased, but may still be readable on this storage:</source>
+        <translation>Die Einträge wurden gelöscht, sind auf diesem Speicher aber möglicherweise noch lesbar:</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>Vantor</source>
@@ -352,6 +463,33 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
     </message>
 </context>
 <context>
+    <name>vantor::FreeSpaceGroup</name>
+    <message>
+        <source>Free Space</source>
+        <translation>Freier Speicherplatz</translation>
+    </message>
+    <message>
+        <source>Era&amp;se</source>
+        <translation>Über&amp;schreiben</translation>
+    </message>
+    <message>
+        <source>Wipe the free space of the disk holding:</source>
+        <translation>Freien Speicherplatz des Datenträgers überschreiben, auf dem liegt:</translation>
+    </message>
+    <message>
+        <source>Wipe the free space of the disk that holds this folder?
+
+%1
+
+About %2 free will be filled with %3 data, %4 passes, then released; nothing that exists is touched. While the disk is full, other programs may fail to write to it.</source>
+        <translation>Den freien Speicherplatz des Datenträgers überschreiben, auf dem dieser Ordner liegt?
+
+%1
+
+Etwa %2 freier Platz werden mit %3, %4 Durchgänge, gefüllt und dann wieder freigegeben; nichts Vorhandenes wird angetastet. Solange der Datenträger voll ist, können andere Programme möglicherweise nicht darauf schreiben.</translation>
+    </message>
+</context>
+<context>
     <name>vantor::TForm1</name>
     <message>
         <source>Select a folder</source>
@@ -497,6 +635,57 @@ Bis dahin nicht gelöschte Einträge bleiben, wo sie sind, und sind möglicherwe
             <numerusform>%n Durchgang</numerusform>
             <numerusform>%n Durchgänge</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Erased, but may still be readable on this storage</source>
+        <translation>Gelöscht, aber auf diesem Speicher möglicherweise noch lesbar</translation>
+    </message>
+    <message>
+        <source>Verify the last pass</source>
+        <translation>Letzten Durchgang prüfen</translation>
+    </message>
+    <message>
+        <source>Choose a folder on the disk whose free space is to be wiped.</source>
+        <translation>Wählen Sie einen Ordner auf dem Datenträger, dessen freier Speicherplatz überschrieben werden soll.</translation>
+    </message>
+    <message>
+        <source>Free Space Wiped</source>
+        <translation>Freier Speicherplatz überschrieben</translation>
+    </message>
+    <message>
+        <source>The free space was wiped.</source>
+        <translation>Der freie Speicherplatz wurde überschrieben.</translation>
+    </message>
+    <message>
+        <source>The wipe was cancelled and its files were deleted. The free space may still hold the data of files deleted earlier.</source>
+        <translation>Das Überschreiben wurde abgebrochen, seine Dateien wurden gelöscht. Der freie Speicherplatz kann noch Daten früher gelöschter Dateien enthalten.</translation>
+    </message>
+    <message>
+        <source>Not Wiped....    </source>
+        <translation>Nicht überschrieben....    </translation>
+    </message>
+    <message>
+        <source>The free space could not be wiped: %1</source>
+        <translation>Der freie Speicherplatz konnte nicht überschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::WorkProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Time left: %1 h %2 min</source>
+        <translation>Restzeit: %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>Time left: %1 min %2 s</source>
+        <translation>Restzeit: %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>Time left: %1 s</source>
+        <translation>Restzeit: %1 s</translation>
     </message>
 </context>
 </TS>

@@ -294,6 +294,8 @@ TEST_F(StartTest, AGermanDesktopGetsTheGermanWindow) {
     const Translations german{QLocale(QLocale::German, QLocale::Germany)};
     ASSERT_TRUE(german.Loaded());
     TForm1 window;
+    // The temporary folder's disk may judge "copies may remain"; the plain result line is meant.
+    window.ShredderObj.IntCheckStorage = false;
     EXPECT_EQ(Find<QGroupBox>(window, "GroupBox1")->title(), QStringLiteral("Ordner löschen"));
     EXPECT_EQ(Find<QLabel>(window, "Label8")->text(), QStringLiteral("Ordner auswählen:"));
     EXPECT_EQ(Find<QPushButton>(window, "Button5")->text(), QStringLiteral("&Löschen"));
