@@ -113,6 +113,7 @@ void TForm1::ApplyStoredSettings() {
     ShredderObj.IntTrimAfterErase = true;
     // A trim done or refused concerns no single item: the status bar tells it.
     ShredderObj.OnNotice = [this](TShredder&, const std::string& notice) {
+        reportSaver_->Note(notice);
         guiCalls_->Post([this, text = QString::fromLocal8Bit(QByteArray::fromStdString(notice))] {
             ui->StatusBar1->showMessage(text);
         });
@@ -690,6 +691,7 @@ void TForm1::FreeSpaceEraseClick() {
             *outcome = WipeFreeSpace(ShredderObj, folder, progress);
         },
         [this, outcome] { FinishFreeSpaceWipe(*outcome); });
+    reportSaver_->SetOperation("free-space wipe");
     if (wipeProgress_) wipeProgress_->Show();
 }
 

@@ -53,6 +53,16 @@ void ReportSaver::Add(const TShredReport& report) {
     record_.Items.push_back(report);
 }
 
+void ReportSaver::Note(const std::string& notice) {
+    std::lock_guard lock(mutex_);
+    record_.Notices.push_back(notice);
+}
+
+void ReportSaver::SetOperation(const std::string& operation) {
+    std::lock_guard lock(mutex_);
+    record_.Operation = operation;
+}
+
 void ReportSaver::End(QPushButton* button) {
     {
         std::lock_guard lock(mutex_);

@@ -31,6 +31,10 @@ public:
     void Begin(const TShredder& shredder);
     // Any thread, one call at a time or not.
     void Add(const TShredReport& report);
+    // What concerned no single item (a trim done or refused); any thread.
+    void Note(const std::string& notice);
+    // What the record is of: "erase" unless told otherwise (GUI thread, after Begin).
+    void SetOperation(const std::string& operation);
     // Ends the record and shows `button` alone, when reports can be written.
     void End(QPushButton* button);
 
