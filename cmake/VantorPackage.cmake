@@ -47,6 +47,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so the library scan cannot see them: the offscreen platform and a font,
+# with which vantor-cli draws a PDF erasure report without a display.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 # The loader that lets Nautilus show the context-menu item without a per-user script.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
 # Qt's own buttons and file dialogs in the reader's language; Vantor's texts are in the program.
