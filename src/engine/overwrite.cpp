@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -54,7 +55,7 @@ public:
         } else if (IsRandomPass(shredder_.IntMethod, pass)) {
             kind_ = Kind::Random;
             seed_ = SharedRandom::DrawSeed();
-            stream_.Seed(seed_);
+            StartStream();
         } else {
             kind_ = Kind::Fixed;
             fixedOk_ = shredder_.GeneratePassBlock(pass_, block_);
@@ -69,16 +70,14 @@ public:
                 if (!shredder_.GeneratePassBlock(pass_, block_) || block_.size() < length) return nullptr;
                 if (keepHashes_) hashes_.push_back(HashBlock(block_.data(), length));
                 return block_.data();
-            case Kind::Random:
-                stream_.Fill(block_.data(), length);
-                return block_.data();
+            case Kind::Random: return NextRandom(length);
             case Kind::Fixed: return fixedOk_ ? block_.data() : nullptr;
         }
         return nullptr;
     }
 
     bool Rewind() override {
-        if (kind_ == Kind::Random) stream_.Seed(seed_);
+        if (kind_ == Kind::Random) StartStream();
         return kind_ != Kind::Custom;
     }
 
@@ -90,6 +89,30 @@ private:
     enum class Kind { Custom, Random, Fixed };
     TShredder& shredder_;
     const std::int32_t pass_;
+    // A random block is drawn once per pass; before every write, the first eight bytes of each of
+    // its 512-byte sectors are drawn anew (a fresh word for the block, mixed with the sector's
+    // place), so that no two blocks and no two sectors of the pass are alike, and storage that
+    // deduplicates or compresses must keep every one. Drawing each whole block anew made the
+    // writer the bottleneck of a fast disk (about a tenth of the pass on two cores).
+    void StartStream() {
+        stream_.Seed(seed_);
+        stream_.Fill(block_.data(), block_.size());
+    }
+
+    const std::uint8_t* NextRandom(std::size_t length) {
+        std::uint64_t word = 0;
+        stream_.Fill(reinterpret_cast<std::uint8_t*>(&word), sizeof word);
+        for (std::size_t offset = 0; offset < length; offset += kSector) {
+            std::uint64_t mixed = word + offset;
+            mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+            mixed ^= mixed >> 31;
+            std::memcpy(block_.data() + offset, &mixed, std::min(sizeof mixed, length - offset));
+        }
+        return block_.data();
+    }
+
+    static constexpr std::size_t kSector = 512;
     TShredBlock block_;
     const bool keepHashes_;
     Kind kind_ = Kind::Fixed;

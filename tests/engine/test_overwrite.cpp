@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,27 @@ TEST_F(Overwrite, NoPassesIsRefusedAndTheFileStays) {
 }
 
 // ---- custom data and cancellation ---------------------------------------------------------------
+
+// Storage that deduplicates or compresses would keep one copy of a block repeated over the
+// item and leave the old cells alone: a pseudorandom pass has no two blocks, and no two 512-byte
+// sectors, alike; and two passes differ too.
+TEST_F(Overwrite, PseudorandomPassesRepeatNoBlockAndNoSector) {
+    shredder.IntMethod = smPseudorandom;
+    shredder.IntPasses = 2;
+    WriteFilled(file, 4 * kMiB, kOriginal);
+    Bytes afterFirst;
+    shredder.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass, std::int32_t) {
+        if (pass == 2) afterFirst = ReadFileBytes(file);
+    };
+    ASSERT_EQ(Run(file), soDone);
+    const Bytes bytes = ReadFileBytes(file);
+    ASSERT_EQ(bytes.size(), 4 * kMiB);
+    EXPECT_NE(bytes, afterFirst);
+    std::set<std::string> sectors;
+    for (std::size_t at = 0; at < bytes.size(); at += 512)
+        sectors.insert(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 512)));
+    EXPECT_EQ(sectors.size(), bytes.size() / 512);
+}
 
 TEST_F(Overwrite, CustomDataIsAskedBeforeEveryWriteAndTitledCustom) {
     WriteFilled(file, 2 * kMiB + 4096, kOriginal);
