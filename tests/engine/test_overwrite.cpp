@@ -242,7 +242,10 @@ TEST_F(Overwrite, PseudorandomPassesRepeatNoBlockAndNoSector) {
     shredder.IntPasses = 2;
     WriteFilled(file, 4 * kMiB, kOriginal);
     Bytes afterFirst;
-    shredder.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass, std::int32_t) {
+    const TNotifyStartingFileOverwritePass recordPasses = shredder.OnStartingFileOverwritePass;
+    shredder.OnStartingFileOverwritePass = [&](TShredder& sender, const std::string& item, std::int32_t pass,
+                                               std::int32_t total) {
+        recordPasses(sender, item, pass, total);
         if (pass == 2) afterFirst = ReadFileBytes(file);
     };
     ASSERT_EQ(Run(file), soDone);
