@@ -199,11 +199,12 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     return m == mask.size();
 }
 
-Status ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>& entries) {
-    // O_NOFOLLOW: a folder swapped for a link since the caller looked at it is not entered.
-    int fd = open(WithoutTrailingSeparators(folder).c_str(),
-                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus();
+namespace {
+
+// Reads every entry of the open folder `fd` (which the reading takes over and closes), "." and
+// ".." left out, the names that `mask` keeps. Where the directory entry does not tell the kind,
+// `statUnknown` asks lstat; otherwise the kind stays Other for the caller to look up.
+Status ReadFolder(int fd, const std::string& mask, bool statUnknown, std::vector<DirEntry>& entries) {
     DIR* dir = fdopendir(fd);
     if (!dir) {
         Status status = ErrnoStatus();
@@ -225,17 +226,26 @@ Status ListFolder(const std::string& folder, const std::string& mask, std::vecto
         item.name = raw;
         if (!everything && !MatchesMask(item.name, mask)) continue;
         item.hidden = raw[0] == '.';
-        if (entry->d_type == DT_UNKNOWN) {
+        item.kind = KindOfDirentType(entry->d_type);
+        if (entry->d_type == DT_UNKNOWN && statUnknown) {
             struct stat st {};
-            item.kind = fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
-                                                                         : EntryKind::Missing;
-        } else {
-            item.kind = KindOfDirentType(entry->d_type);
+            item.kind = fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
+                                                                                : EntryKind::Missing;
         }
         entries.push_back(std::move(item));
     }
     closedir(dir);
     return status;
+}
+
+}  // namespace
+
+Status ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>& entries) {
+    // O_NOFOLLOW: a folder swapped for a link since the caller looked at it is not entered.
+    int fd = open(WithoutTrailingSeparators(folder).c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    return ReadFolder(fd, mask, true, entries);
 }
 
 // ---- open files -------------------------------------------------------------------------------
@@ -564,30 +574,7 @@ Status ListAt(const Folder& folder, std::vector<DirEntry>& entries) {
         close(fd);
         return status;
     }
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        Status status = ErrnoStatus();
-        close(fd);
-        return status;
-    }
-    Status status;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir);
-        if (!entry) {
-            if (errno != 0) status = ErrnoStatus();
-            break;
-        }
-        const char* raw = entry->d_name;
-        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
-        DirEntry item;
-        item.name = raw;
-        item.hidden = raw[0] == '.';
-        item.kind = KindOfDirentType(entry->d_type);
-        entries.push_back(std::move(item));
-    }
-    closedir(dir);
-    return status;
+    return ReadFolder(fd, "*", false, entries);
 }
 
 Status OpenFileAt(const Folder& folder, const std::string& name, const EntryInfo& expected, File& file,
