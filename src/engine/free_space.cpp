@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/external_command.h"
+#include "engine/pass_data.h"
 #include "engine/random.h"
 
 namespace vantor {
@@ -63,6 +64,7 @@ constexpr std::uint32_t kNameAlphabetSize = 36;
 
 std::string RandomName(std::size_t length) {
     std::string name(length, 'a');
+    const auto lock = SharedRandom::Lock();
     for (char& c : name) c = kNameAlphabet[SharedRandom::Instance().Below(kNameAlphabetSize)];
     return name;
 }
@@ -360,15 +362,16 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
                                 std::uint64_t chunk) {
     status_.Pass = 1;
     StartWindow(0);
+    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, 1, block_.size());
     bool syncedSinceRefusal = false;
     bool full = false;
     while (length < fileSize_) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(chunk, fileSize_ - length));
-        if (!shredder_.GeneratePassBlock(1, block_) || block_.size() < want)
-            throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
+        const std::uint8_t* data = want <= block_.size() ? source->Next(want) : nullptr;
+        if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
         std::size_t written = 0;
-        const Status wrote = file.WriteAt(length, block_.data(), want, written);
+        const Status wrote = file.WriteAt(length, data, want, written);
         if (wrote.ok() && written > 0) {
             length += written;
             status_.BytesWritten += written;
@@ -416,14 +419,15 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
 void FreeSpaceWipe::RewritePass(platform::WorkFile& file, std::int32_t pass, std::uint64_t length) {
     status_.Pass = pass;
     StartWindow(0);
+    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, pass, block_.size());
     std::uint64_t offset = 0;
     while (offset < length) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(blockSize_, length - offset));
-        if (!shredder_.GeneratePassBlock(pass, block_) || block_.size() < want)
-            throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
+        const std::uint8_t* data = want <= block_.size() ? source->Next(want) : nullptr;
+        if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
         std::size_t written = 0;
-        const Status wrote = file.WriteAt(offset, block_.data(), want, written);
+        const Status wrote = file.WriteAt(offset, data, want, written);
         if (!wrote.ok() || written == 0) {
             const int error = wrote.ok() ? EIO : wrote.error;
             throw WipeStop{ssWrite, error, "cannot write a fill file: " + SystemErrorText(error)};

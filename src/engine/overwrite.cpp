@@ -215,6 +215,11 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
 
 }  // namespace
 
+std::unique_ptr<PassSource> MakeMethodSource(TShredder& shredder, std::int32_t passNumber, std::size_t blockSize,
+                                             bool keepHashes) {
+    return std::make_unique<MethodSource>(shredder, passNumber, blockSize, keepHashes);
+}
+
 std::unique_ptr<ProgressView> MakeProgressView(TShredder& shredder, bool silent) {
     std::unique_ptr<ProgressView> view;
     if (shredder.ProgressFactory) view = shredder.ProgressFactory();

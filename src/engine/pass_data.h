@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -59,6 +60,12 @@ struct PassCallbacks {
     // After every write that moved the pass on, with the bytes of the pass done so far.
     std::function<void(std::uint64_t done)> Written;
 };
+
+// The data of pass `passNumber` of the shredder's method (or of its custom-data handler), in
+// blocks of at most `blockSize` bytes. `keepHashes`: the pass will be read back and a custom
+// handler's blocks cannot be had again.
+std::unique_ptr<PassSource> MakeMethodSource(TShredder& shredder, std::int32_t passNumber, std::size_t blockSize,
+                                             bool keepHashes = false);
 
 // FNV-1a over a block, for the blocks of a custom handler that cannot be had again.
 std::uint64_t HashBlock(const std::uint8_t* data, std::size_t length);
