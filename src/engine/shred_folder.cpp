@@ -162,6 +162,13 @@ public:
             if (outcome == soDone) outcome = pooled;
             pool_.reset();
         }
+        // The named folder stays when an item inside it was not erased: it is reported too, so
+        // that every item the user named has a result of its own.
+        if (outcome != soDone && !rootReported_) {
+            Report(named_.Path(), StepResult::Fail(outcome == soInterrupted ? ssCancelled : ssRemoveFolder, 0,
+                                                   "left in place: an item inside it was not erased"),
+                   outcome);
+        }
         if (outcome == soDone) outcome = AwaitFileCommands();
         if (outcome == soDone) outcome = RemoveFolders(stack, folderCommand);
         if (outcome != soDone && modeCleared) (void)platform::SetModeOf(stack.Root().folder->Descriptor(), named_.info.mode);
@@ -182,12 +189,13 @@ private:
         return outcome;
     }
 
-    TShredOutcome Report(const std::string& path, const StepResult& result) {
+    TShredOutcome Report(const std::string& path, const StepResult& result, TShredOutcome outcome = soFailed) {
+        if (path == named_.Path()) rootReported_ = true;
         TShredReport report;
         report.Path = path;
         report.Kind = EntryKind::Directory;
         report.LeftInPlace = true;
-        return run_.Fail(report, result);
+        return run_.Fail(report, result, outcome);
     }
 
     TShredOutcome Command(const std::string& commandTemplate, const std::string& path, EntryKind kind,
@@ -379,6 +387,7 @@ private:
     EntryOptions fileOptions_;
     std::vector<platform::StartedCommand> fileCommands_;
     std::size_t oldestRunning_ = 0;  // fileCommands_ before it have ended
+    bool rootReported_ = false;      // the named folder has had its report
     std::unique_ptr<FilePool> pool_;
 };
 

@@ -279,9 +279,11 @@ TEST(EntryPoints, CommandThatCannotStartIsAFailure) {
             std::size_t failed = 0;
             for (const TShredReport& report : reports.All()) {
                 if (report.Outcome == soDone) continue;
+                EXPECT_TRUE(report.LeftInPlace) << report.Path;
+                // The named folder, left in place because an item in it was not erased, says so.
+                if (report.Path == root && report.Step == ssRemoveFolder) continue;
                 ++failed;
                 EXPECT_EQ(report.Step, ssCommand) << report.Path << ": " << report.Reason;
-                EXPECT_TRUE(report.LeftInPlace) << report.Path;
             }
             EXPECT_GE(failed, 1u);
             if (!row.folder) {
