@@ -136,6 +136,19 @@ void PumpMessages(TShredder& shredder) {
     if (shredder.ProcessMessages) shredder.ProcessMessages();
 }
 
+// Before every block, written or read back: the bar moves, the host's messages run, and a cancel
+// is seen (thrown).
+PassCallbacks BlockCallbacks(TShredder& shredder, ProgressView& view, const PassRange& range,
+                             const EntryOptions& options) {
+    PassCallbacks callbacks;
+    callbacks.BeforeBlock = [&shredder, &view, &options, length = range.length](std::uint64_t done) {
+        view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(length - done));
+        PumpMessages(shredder);
+        CheckForCancel(shredder, view, options.outer);
+    };
+    return callbacks;
+}
+
 // Reads a synced pass back; a byte that differs fails the item, which then stays to be erased
 // again. May throw a cancel.
 StepResult Verify(TShredder& shredder, platform::File& file, const std::string& path, const PassRange& range,
@@ -146,12 +159,7 @@ StepResult Verify(TShredder& shredder, platform::File& file, const std::string& 
     if (shredder.OnStartingVerify) shredder.OnStartingVerify(shredder, path, pass, total);
     PumpMessages(shredder);
     CheckForCancel(shredder, view, options.outer);
-    PassCallbacks callbacks;
-    callbacks.BeforeBlock = [&](std::uint64_t done) {
-        view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(range.length - done));
-        PumpMessages(shredder);
-        CheckForCancel(shredder, view, options.outer);
-    };
+    const PassCallbacks callbacks = BlockCallbacks(shredder, view, range, options);
     VerifyResult result;
     const StepResult read = VerifyPass(file, range, blockSize, source, callbacks, result);
     report.Verify = shredder.IntVerify;
@@ -194,12 +202,7 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
 
         const bool verify = VerifiesPass(shredder, pass, total);
         MethodSource source(shredder, pass, blockSize, verify);
-        PassCallbacks callbacks;
-        callbacks.BeforeBlock = [&](std::uint64_t done) {
-            view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(range.length - done));
-            PumpMessages(shredder);
-            CheckForCancel(shredder, view, options.outer);
-        };
+        PassCallbacks callbacks = BlockCallbacks(shredder, view, range, options);
         const std::uint64_t before = report.BytesOverwritten;
         callbacks.Written = [&](std::uint64_t done) { report.BytesOverwritten = before + done; };
         if (StepResult result = WritePass(file, range, blockSize, source, callbacks); !result.ok()) return result;

@@ -77,8 +77,7 @@ bool Rename(const platform::Folder& folder, const std::string& from, const std::
 
 }  // namespace
 
-void ScrubName(TShredder& shredder, const platform::Folder& folder, const std::string& folderPath, std::string& name) {
-    (void)shredder;
+void ScrubName(const platform::Folder& folder, const std::string& folderPath, std::string& name) {
     bool renamed = false;
     const std::string randomName = RandomName(name, [&](const std::string& candidate) { return Taken(folder, candidate); });
     if (!randomName.empty() && Rename(folder, name, randomName)) {

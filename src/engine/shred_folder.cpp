@@ -358,7 +358,7 @@ private:
         const std::string path = stack.TopPath();
         const std::string parentPath = stack.ParentPath();
         std::string current = top.name;
-        ScrubName(shredder_, parent, parentPath, current);
+        ScrubName(parent, parentPath, current);
 
         std::vector<platform::DirEntry> entries;
         if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())

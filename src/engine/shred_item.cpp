@@ -28,9 +28,9 @@ void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
     if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
 }
 
-StepResult ScrubAndRemove(TShredder& shredder, const EntryRef& entry, platform::File& file) {
+StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
     std::string current = entry.name;
-    ScrubName(shredder, entry.folder, entry.folderPath, current);
+    ScrubName(entry.folder, entry.folderPath, current);
     // The name is removed only while it still holds the entry that was overwritten.
     platform::EntryInfo now;
     if (const platform::Status status = platform::StatAt(entry.folder, current, now); !status.ok())
@@ -201,7 +201,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         report.Outcome = soDone;
         return run.Emit(report);
     }
-    if (const StepResult result = ScrubAndRemove(shredder, entry, file); !result.ok()) {
+    if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {
         RestoreMode(file, entry.info);
         return run.Fail(report, result);
     }

@@ -128,7 +128,7 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
 // Renames an entry of `folder` three times (random letters, a long name, one letter) without ever
 // leaving the folder or replacing anything, then syncs the folder. `name` becomes the name it
 // ends under; a rename that fails leaves it where it was.
-void ScrubName(TShredder& shredder, const platform::Folder& folder, const std::string& folderPath, std::string& name);
+void ScrubName(const platform::Folder& folder, const std::string& folderPath, std::string& name);
 
 // The item the user named, resolved once: its folder open (links in the folder's path followed,
 // as the user typed them), its name there, and what it is.

@@ -26,6 +26,17 @@ void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
     box.exec();
 }
 
+// A warning whose only way forward is the destructive button; Cancel is the default and Escape.
+bool AskDestructive(QWidget* parent, const QString& text, const QString& destructive) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
+    QPushButton* go = box.addButton(destructive, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
 }  // namespace
 
 QString Dialogs::OpenFileName(QWidget* parent) {
@@ -47,13 +58,7 @@ void Dialogs::Critical(QWidget* parent, const QString& text) {
 }
 
 bool Dialogs::ConfirmErase(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
-    QPushButton* erase = box.addButton(QCoreApplication::translate("vantor::Dialogs", "&Erase"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == erase;
+    return AskDestructive(parent, text, QCoreApplication::translate("vantor::Dialogs", "&Erase"));
 }
 
 bool Dialogs::Question(QWidget* parent, const QString& text) {
@@ -64,13 +69,7 @@ bool Dialogs::Question(QWidget* parent, const QString& text) {
 void Dialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 bool Dialogs::EraseAnyway(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
-    QPushButton* erase = box.addButton(QCoreApplication::translate("Dialogs", "Erase &anyway"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == erase;
+    return AskDestructive(parent, text, QCoreApplication::translate("Dialogs", "Erase &anyway"));
 }
 
 QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filters, QString* chosenFilter) {
