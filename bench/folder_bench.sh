@@ -14,21 +14,14 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
-    echo "usage: bench/folder_bench.sh [CLI]" >&2
-    echo "  CLI: the vantor-cli program (default: build/release/src/cli/vantor-cli)" >&2
-    exit 2
-fi
-cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
-[ -x "$cli" ] || { echo "folder_bench: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
-cli=$(realpath "$cli")
+. "$root_dir/bench/loop_image.sh"
+cli=$(bench_cli folder_bench "$@")
 files=${FILES:-5000}
 folders=${FOLDERS:-50}
 size=${SIZE:-4096}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
-. "$root_dir/bench/loop_image.sh"
 require_loop_bench folder_bench "$cli" shred srm mkfs.ext4 losetup
 
 # Room for the template, one copy being shredded and the file system's own needs, with 4 KiB

@@ -1,6 +1,21 @@
 # Sourced by the benchmarks that run on a loop-mounted ext4 image: their prerequisite checks, the
 # image's set-up and teardown, and the tree they work on. The caller runs under set -euo pipefail.
 
+# bench_cli NAME [CLI]: the vantor-cli to measure (default: the release build's), made absolute;
+# usage or a missing program ends the script with 2. Call it as cli=$(bench_cli NAME "$@").
+bench_cli() {
+    local name=$1 cli
+    shift
+    if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+        echo "usage: bench/$name.sh [CLI]" >&2
+        echo "  CLI: the vantor-cli program (default: build/release/src/cli/vantor-cli)" >&2
+        exit 2
+    fi
+    cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
+    [ -x "$cli" ] || { echo "$name: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
+    realpath "$cli"
+}
+
 # require_loop_bench NAME CLI TOOL...: root, an executable vantor-cli and every tool, or the
 # script ends (77 when it cannot run here without root, 2 when something is missing).
 require_loop_bench() {

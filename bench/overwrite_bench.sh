@@ -18,19 +18,12 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
-    echo "usage: bench/overwrite_bench.sh [CLI]" >&2
-    echo "  CLI: the vantor-cli program (default: build/release/src/cli/vantor-cli)" >&2
-    exit 2
-fi
-cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
-[ -x "$cli" ] || { echo "overwrite_bench: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
-cli=$(realpath "$cli")
+. "$root_dir/bench/loop_image.sh"
+cli=$(bench_cli overwrite_bench "$@")
 size_mb=${SIZE_MB:-1024}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
-. "$root_dir/bench/loop_image.sh"
 require_loop_bench overwrite_bench "$cli" mkfs.ext4 losetup dd shred
 [ -x /usr/bin/time ] || { echo "overwrite_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 

@@ -12,13 +12,8 @@
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ $# -gt 1 ] || [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
-    echo "usage: bench/verify_bench.sh [CLI]" >&2
-    exit 2
-fi
-cli=${1:-$root_dir/build/release/src/cli/vantor-cli}
-[ -x "$cli" ] || { echo "verify_bench: $cli is not an executable program (build it, or name it)" >&2; exit 2; }
-cli=$(realpath "$cli")
+. "$root_dir/bench/loop_image.sh"
+cli=$(bench_cli verify_bench "$@")
 [ "$(id -u)" -eq 0 ] || { echo "verify_bench: needs root for the loop device" >&2; exit 1; }
 rounds=${ROUNDS:-3}
 
