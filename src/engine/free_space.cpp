@@ -56,6 +56,13 @@ constexpr std::uint64_t kJournalMargin = 2;
 constexpr std::uint64_t kMinNames = 1024;
 // mkfs.xfs (xfsprogs 5.15 and later) makes no log smaller than this.
 constexpr std::uint64_t kMinXfsLogBytes = 64 * kMiB;
+// The folder given keeps the names deleted from it in its own blocks: XFS leaves them in the free
+// regions of a directory block and past the end of a folder kept inside its inode (ext4 zeroes a
+// deleted entry). Empty work folders with names of these lengths fill those regions, the longest
+// first, each length until the folder would grow; what stays unfilled is shorter than the entry of
+// the shortest name.
+constexpr std::size_t kSlackNameLengths[] = {255, 128, 64, 32, 20};
+constexpr std::size_t kMaxSlackNames = 4096;
 // Folders are emptied in batches of this many entries, so that memory stays bounded.
 constexpr std::size_t kListBatch = 1024;
 constexpr std::chrono::milliseconds kTellEvery{50};
@@ -139,24 +146,35 @@ public:
     Cancelled() : std::runtime_error("User cancelled") {}
 };
 
-// The work folder and everything in it, removed whichever way the wipe ends.
+// The work folders made in the folder given and everything in them, removed whichever way the
+// wipe ends.
 class WorkGuard {
 public:
-    WorkGuard(const platform::WorkFolder& parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    explicit WorkGuard(const platform::WorkFolder& parent) : parent_(parent) {}
     ~WorkGuard() { Remove(); }
     WorkGuard(const WorkGuard&) = delete;
     WorkGuard& operator=(const WorkGuard&) = delete;
 
+    void Add(std::string name) { names_.push_back(std::move(name)); }
+    // The last one added, which the caller has found should not stay.
+    Status RemoveLast() {
+        const Status removed = RemoveWorkFolder(parent_, names_.back());
+        names_.pop_back();
+        return removed;
+    }
+    // The first error met; every name is tried.
     Status Remove() {
-        if (removed_) return Status::Ok();
-        removed_ = true;
-        return RemoveWorkFolder(parent_, name_);
+        Status first = Status::Ok();
+        for (; !names_.empty(); names_.pop_back()) {
+            const Status removed = RemoveWorkFolder(parent_, names_.back());
+            if (!removed.ok() && removed.error != ENOENT && first.ok()) first = removed;
+        }
+        return first;
     }
 
 private:
     const platform::WorkFolder& parent_;
-    std::string name_;
-    bool removed_ = false;
+    std::vector<std::string> names_;
 };
 
 class FreeSpaceWipe {
@@ -177,6 +195,7 @@ private:
                      std::uint64_t chunk);
     void RewritePass(platform::WorkFile& file, std::int32_t pass, std::uint64_t length);
     void DeleteFillFiles(const platform::WorkFolder& work, std::size_t keepLast);
+    void FillFolderSlack(const platform::WorkFolder& parent, WorkGuard& guard);
     void Names(const platform::WorkFolder& work);
     void SyncWork(const platform::WorkFolder& work);
     void LowerReserve(const platform::WorkFolder& work);
@@ -261,13 +280,17 @@ void FreeSpaceWipe::Run(const std::string& folder, TShredReport& report) {
         if (made.error != EEXIST || attempt == 4)
             throw WipeStop{ssWrite, made.error, "cannot make the work folder: " + SystemErrorText(made.error)};
     }
-    WorkGuard guard(parent, name);
+    WorkGuard guard(parent);
+    guard.Add(name);
     // A crash leaves a recognisable folder behind only once its name is on the device.
     parent.Sync();
 
     Fill(work);
     report.BytesOverwritten = status_.BytesWritten;
     report.PassesCompleted = status_.Passes;
+    // They stay while the journal is pushed round, so that the folder reaches its home blocks
+    // while it is full of them.
+    FillFolderSlack(parent, guard);
     Names(work);
 
     status_.Phase = FreeSpacePhase::Deleting;
@@ -338,6 +361,8 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
     FinishPrevious();
     platform::FreeSpace space;
     if (work.Space(space).ok()) unfilled_ = space.freeBytes;
+    std::uint64_t hidden = 0;
+    if (platform::HiddenReserve(work.Descriptor(), hidden).ok()) unfilled_ += hidden;
     // The fill files' own metadata (extent blocks, the work folder's blocks) sits in blocks that
     // were free too, but ext4 writes metadata to its place only when the journal is checkpointed:
     // freed before that, those blocks would keep what they held. Elsewhere this fails harmlessly.
@@ -477,6 +502,40 @@ void FreeSpaceWipe::DeleteFillFiles(const platform::WorkFolder& work, std::size_
         EndFull();
     }
     status_.Phase = FreeSpacePhase::Filling;
+}
+
+void FreeSpaceWipe::FillFolderSlack(const platform::WorkFolder& parent, WorkGuard& guard) {
+    platform::EntryInfo before;
+    if (Status stated = platform::StatOf(parent.Descriptor(), before); !stated.ok())
+        throw WipeStop{ssSize, stated.error, SystemErrorText(stated.error)};
+    // A folder inside its inode grows by every name, and only leaves it for a block of its own.
+    const auto grown = [&](std::uint64_t size) { return before.size < fsBlock_ ? size >= fsBlock_ : size > before.size; };
+    const std::string prefix = kFreeSpaceWorkPrefix;
+    std::size_t made = 0;
+    for (const std::size_t length : kSlackNameLengths) {
+        while (made < kMaxSlackNames) {
+            Tick();
+            const std::string name = prefix + RandomName(length - prefix.size());
+            platform::WorkFolder slack;
+            const Status created = parent.MakeFolder(name, slack);
+            if (created.error == EEXIST) continue;
+            // A full file system or folder ends the filling, not the wipe.
+            if (created.error == ENOSPC || created.error == EDQUOT || created.error == EMLINK) return;
+            if (!created.ok())
+                throw WipeStop{ssWrite, created.error, "cannot create a name: " + SystemErrorText(created.error)};
+            guard.Add(name);
+            ++made;
+            platform::EntryInfo now;
+            if (Status stated = platform::StatOf(parent.Descriptor(), now); !stated.ok())
+                throw WipeStop{ssSize, stated.error, SystemErrorText(stated.error)};
+            if (!grown(now.size)) continue;
+            if (Status removed = guard.RemoveLast(); !removed.ok())
+                throw WipeStop{ssDelete, removed.error, "cannot remove a name: " + SystemErrorText(removed.error)};
+            break;
+        }
+    }
+    if (Status synced = parent.Sync(); !synced.ok())
+        throw WipeStop{ssSync, synced.error, "cannot sync the folder: " + SystemErrorText(synced.error)};
 }
 
 void FreeSpaceWipe::Names(const platform::WorkFolder& work) {

@@ -508,6 +508,10 @@ private:
 // of the reserve of the file system holding the folder open as `folderFd` (found through
 // /proc/self/mountinfo); ENOENT for any other file system.
 Status Ext4ReserveFile(int folderFd, std::string& file);
+// Free space that statfs counts as used and no file can take: XFS's pool of reserved blocks (5 %
+// of the file system, at most 8192 blocks; asked for with CAP_SYS_ADMIN, otherwise that default).
+// 0 on every other file system.
+Status HiddenReserve(int folderFd, std::uint64_t& bytes);
 // A decimal number read from, or written to, a sysfs or procfs file.
 Status ReadNumberFile(const std::string& path, std::uint64_t& value);
 Status WriteNumberFile(const std::string& path, std::uint64_t value);

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +30,14 @@ Status ErrnoStatus() { return Status::Error(errno); }
 // From the kernel's fs/ext4/ext4.h, which no user-space header carries.
 constexpr unsigned long kExt4CheckpointIoctl = _IOW('f', 43, std::uint32_t);
 constexpr std::uint32_t kExt4CheckpointZeroOut = 0x2;
+
+// From xfsprogs' xfs_fs.h (xfslibs-dev), which the build does not otherwise need.
+struct XfsReservedBlocks {
+    std::uint64_t resblks;
+    std::uint64_t resblksAvail;
+};
+constexpr unsigned long kXfsGetReservedBlocks = _IOR('X', 115, XfsReservedBlocks);
+constexpr unsigned long kXfsMagic = 0x58465342;
 
 void FillSpace(const struct statvfs& st, FreeSpace& space) {
     const std::uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
@@ -281,6 +291,22 @@ Status WriteNumberFile(const std::string& path, std::uint64_t value) {
 Status CheckpointJournal(int folderFd, bool zeroOut) {
     std::uint32_t flags = zeroOut ? kExt4CheckpointZeroOut : 0;
     if (ioctl(folderFd, kExt4CheckpointIoctl, &flags) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status HiddenReserve(int folderFd, std::uint64_t& bytes) {
+    bytes = 0;
+    struct statfs fs {};
+    if (fstatfs(folderFd, &fs) != 0) return ErrnoStatus();
+    if (static_cast<unsigned long>(fs.f_type) != kXfsMagic) return Status::Ok();
+    XfsReservedBlocks reserve{};
+    if (ioctl(folderFd, kXfsGetReservedBlocks, &reserve) == 0) {
+        bytes = reserve.resblks * static_cast<std::uint64_t>(fs.f_bsize);
+        return Status::Ok();
+    }
+    // Without the right to ask, the pool XFS sets up at every mount.
+    const std::uint64_t blocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(fs.f_blocks) / 20, 8192);
+    bytes = blocks * static_cast<std::uint64_t>(fs.f_bsize);
     return Status::Ok();
 }
 

@@ -66,7 +66,10 @@ std::vector<std::string> WriteAndDeleteSecrets(LoopImage& image, int count) {
         needles.push_back(Marker(i));
         needles.push_back(SecretName(i));
     }
-    EXPECT_EQ(Shell("sync"), 0);
+    // A freeze writes the metadata to its home blocks. After a plain sync XFS may hold a name only
+    // in its log, whose records stamp a cycle number over the first bytes of every sector: a name
+    // that crosses a sector there is not on the image as one string.
+    EXPECT_EQ(Shell("sync && fsfreeze -f '" + mnt + "' && fsfreeze -u '" + mnt + "'"), 0);
     for (const std::string& needle : needles) EXPECT_TRUE(image.ImageContains(AsBytes(needle))) << needle << " never reached the image";
     EXPECT_EQ(Shell("rm -rf '" + mnt + "/reports' '" + mnt + "'/quarterly-salaries-* && sync"), 0);
     return needles;
@@ -92,6 +95,10 @@ struct FileSystemCase {
     const char* options;
     const char* label;
     bool checkpoint = true;  // false: the journal is pushed round, as for a user without root
+    // XFS keeps a pool of free blocks that no file can take. The wipe must say so; a block freed
+    // from a removed folder may sit in that pool, while the contents and the names deleted from a
+    // folder that stays must still be gone.
+    bool reservePool = false;
 };
 
 class FreeSpaceRawImage : public ::testing::TestWithParam<FileSystemCase> {};
@@ -115,7 +122,12 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
     EXPECT_EQ(reports[0].Path, image.MountPoint());
     EXPECT_EQ(reports[0].Kind, platform::EntryKind::Directory);
     EXPECT_EQ(reports[0].Step, ssNone) << reports[0].Reason;
-    EXPECT_EQ(reports[0].Storage, svUnknown) << reports[0].StorageReason;
+    if (GetParam().reservePool) {
+        EXPECT_EQ(reports[0].Storage, svCopiesMayRemain);
+        EXPECT_NE(reports[0].StorageReason.find("could not be filled"), std::string::npos) << reports[0].StorageReason;
+    } else {
+        EXPECT_EQ(reports[0].Storage, svUnknown) << reports[0].StorageReason;
+    }
     EXPECT_GE(reports[0].BytesOverwritten, freeBefore * 9 / 10);
     EXPECT_EQ(last.Phase, FreeSpacePhase::Finished);
     EXPECT_GT(last.NamesCreated, 0u);
@@ -123,14 +135,22 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
     EXPECT_GE(FreeBytes(image.MountPoint()), freeBefore - freeBefore / 100);
 
     image.Unmount();
-    ExpectNoneOnImage(image, needles);
+    std::vector<std::string> gone = needles;
+    // The odd ones were in the removed folder.
+    if (GetParam().reservePool)
+        std::erase_if(gone, [](const std::string& needle) {
+            for (int i = 1; i < 12; i += 2)
+                if (needle == SecretName(i)) return true;
+            return false;
+        });
+    ExpectNoneOnImage(image, gone);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceRawImage,
                          ::testing::Values(FileSystemCase{"ext4", 64, "", "ext4"},
                                            FileSystemCase{"ext4", 64, "-b 4096", "ext4_4k"},
                                            FileSystemCase{"ext4", 64, "", "ext4_journal_pushed", false},
-                                           FileSystemCase{"xfs", 320, "", "xfs"}),
+                                           FileSystemCase{"xfs", 320, "", "xfs", true, true}),
                          [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(FreeSpaceWipe, FilesThatStayAreUntouched) {
