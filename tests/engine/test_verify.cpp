@@ -20,7 +20,9 @@ using testing::PathExists;
 using testing::ReadFileBytes;
 using testing::WriteFilled;
 
-constexpr std::size_t kFileSize = 3 * 1048576 + 5000;
+// More than two of the windows the read back reads ahead in, the last block a short one.
+constexpr std::size_t kFileSize = 9 * 1048576 + 5000;
+constexpr std::size_t kInTheShortBlock = 9 * 1048576 + 100;
 
 struct Recorded {
     std::vector<TShredReport> reports;
@@ -97,6 +99,7 @@ TEST(Verify, AByteThatDidNotLandFailsTheItemWhichStays) {
             const int fd = open(item.c_str(), O_WRONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(pwrite(fd, "X", 1, 1048576 + 77), 1);
+            ASSERT_EQ(pwrite(fd, "Y", 1, kInTheShortBlock), 1);
             fsync(fd);
             close(fd);
         };
@@ -112,11 +115,11 @@ TEST(Verify, AByteThatDidNotLandFailsTheItemWhichStays) {
         EXPECT_FALSE(report.Verified);
         EXPECT_EQ(report.PassesCompleted, 2);
         if (c.custom) {
-            EXPECT_EQ(report.FirstBadOffset, 1048576u);  // the block that differs
-            EXPECT_EQ(report.BadBytes, 1048576u);
+            EXPECT_EQ(report.FirstBadOffset, 1048576u);  // the blocks that differ; the short one
+            EXPECT_EQ(report.BadBytes, 1048576u + 8192);  // reaches the end of the file's last cluster
         } else {
             EXPECT_EQ(report.FirstBadOffset, 1048576u + 77);
-            EXPECT_EQ(report.BadBytes, 1u);
+            EXPECT_EQ(report.BadBytes, 2u);
         }
         EXPECT_NE(report.Reason.find("pass 2"), std::string::npos) << report.Reason;
         unlink(file.c_str());
