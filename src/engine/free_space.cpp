@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +32,8 @@ constexpr std::uint64_t kMiB = 1ull << 20;
 // this, so that the final sync of a pass (and the time the file system stays full) stays short.
 // A data sync every 64 MiB instead, measured, halved the rate: nothing was written while it ran.
 constexpr std::uint64_t kSyncEvery = 64 * kMiB;
+// Fill files written straight to the device are synced together once this much has been written.
+constexpr std::uint64_t kDirectSyncEvery = 256 * kMiB;
 // With the smart size, fill files are made large enough that about this many fill the free space.
 constexpr std::uint64_t kSmartFileCount = 64;
 // No fill file grows beyond this, so that file systems with a 4 GiB file limit never refuse it.
@@ -194,6 +199,11 @@ private:
     bool FillOneFile(const platform::WorkFolder& work, platform::WorkFile& file, std::uint64_t& length,
                      std::uint64_t chunk);
     void RewritePass(platform::WorkFile& file, std::int32_t pass, std::uint64_t length);
+    // The fill file just opened writes past the page cache where it can: a copy into the cache
+    // costs more than the device's write, and the data has no reader.
+    void WriteDirectWherePossible(platform::WorkFile& file);
+    Status WriteFill(platform::WorkFile& file, std::uint64_t offset, const std::uint8_t* data, std::size_t length,
+                     std::size_t& written);
     void DeleteFillFiles(const platform::WorkFolder& work, std::size_t keepLast);
     void FillFolderSlack(const platform::WorkFolder& parent, WorkGuard& guard);
     void Names(const platform::WorkFolder& work);
@@ -205,6 +215,7 @@ private:
     void StartWindow(std::uint64_t at);
     // Syncs and closes the fill file whose single pass was left to reach the device meanwhile.
     void FinishPrevious();
+    void SyncFillFiles(const platform::WorkFolder& work);
     void Sync(platform::WorkFile& file);
     void NoteFull();
     void Tick();
@@ -213,7 +224,11 @@ private:
     TShredder& shredder_;
     const FreeSpaceProgress& progress_;
     FreeSpaceStatus status_;
-    TShredBlock block_;
+    std::size_t blockBytes_ = 0;
+    // The method's data is copied here for writes straight to the device, which need it aligned.
+    std::unique_ptr<std::uint8_t, void (*)(void*)> aligned_{nullptr, std::free};
+    bool direct_ = false;  // the fill file being written takes its data past the page cache
+    std::uint64_t unsyncedDirect_ = 0;  // bytes of closed fill files written directly, not yet synced
     std::uint64_t fsBlock_ = 4096;
     std::uint64_t blockSize_ = kDefaultBlock;
     std::uint64_t fileSize_ = kDefaultFillFile;
@@ -261,7 +276,9 @@ void FreeSpaceWipe::Run(const std::string& folder, TShredReport& report) {
                                                  : kDefaultFillFile;
     if (shredder_.IntFreeSpcSmartFileSize) fileSize_ = std::max(fileSize_, space.freeBytes / kSmartFileCount);
     fileSize_ = std::max(blockSize_, RoundUp(std::min(fileSize_, kMaxFillFile), fsBlock_));
-    block_.assign(static_cast<std::size_t>(blockSize_), 0);
+    blockBytes_ = static_cast<std::size_t>(blockSize_);
+    aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(platform::kReadBackAlignment, blockBytes_)));
+    if (!aligned_) throw WipeStop{ssWrite, ENOMEM, SystemErrorText(ENOMEM)};
 
     status_.Passes = shredder_.PassTotal();
     status_.BytesToWrite = space.freeBytes * static_cast<std::uint64_t>(status_.Passes);
@@ -342,13 +359,14 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
         if (!created.ok())
             throw WipeStop{ssWrite, created.error, "cannot create a fill file: " + SystemErrorText(created.error)};
         fillFiles_.emplace_back(fileName);
+        WriteDirectWherePossible(file);
         std::uint64_t length = 0;
         const bool full = FillOneFile(work, file, length, chunk);
         FinishPrevious();
         if (!full) {
             for (std::int32_t pass = 2; pass <= status_.Passes; ++pass) RewritePass(file, pass, length);
             // Its last pass reaches the device while the next file is written, and is synced then.
-            if (status_.Passes == 1) previous_ = std::move(file);
+            if (status_.Passes == 1 && !direct_) previous_ = std::move(file);
             continue;
         }
         file.Close();
@@ -359,6 +377,7 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
         chunk = fsBlock_;
     }
     FinishPrevious();
+    if (unsyncedDirect_ > 0) SyncFillFiles(work);
     platform::FreeSpace space;
     if (work.Space(space).ok()) unfilled_ = space.freeBytes;
     std::uint64_t hidden = 0;
@@ -376,6 +395,7 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
             platform::WorkFile file;
             if (Status opened = work.OpenFile(last.name, file); !opened.ok())
                 throw WipeStop{ssWrite, opened.error, "cannot open a fill file: " + SystemErrorText(opened.error)};
+            WriteDirectWherePossible(file);
             for (std::int32_t pass = 2; pass <= status_.Passes; ++pass) RewritePass(file, pass, last.length);
         }
     }
@@ -387,16 +407,16 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
                                 std::uint64_t chunk) {
     status_.Pass = 1;
     StartWindow(0);
-    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, 1, block_.size());
+    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, 1, blockBytes_);
     bool syncedSinceRefusal = false;
     bool full = false;
     while (length < fileSize_) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(chunk, fileSize_ - length));
-        const std::uint8_t* data = want <= block_.size() ? source->Next(want) : nullptr;
+        const std::uint8_t* data = want <= blockBytes_ ? source->Next(want) : nullptr;
         if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
         std::size_t written = 0;
-        const Status wrote = file.WriteAt(length, data, want, written);
+        const Status wrote = WriteFill(file, length, data, want, written);
         if (wrote.ok() && written > 0) {
             length += written;
             status_.BytesWritten += written;
@@ -435,24 +455,46 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
     }
     if (full || length == 0 || status_.Passes > 1) {
         Sync(file);
+    } else if (direct_) {
+        // On the device already, short of its cache and of the file's metadata: one sync of the
+        // file system for several such files. A sync for each file, measured, cost a quarter of
+        // the fill; one at the end kept the file system full while it flushed everything.
+        unsyncedDirect_ += length;
+        if (unsyncedDirect_ >= kDirectSyncEvery) SyncFillFiles(work);
     } else if (Status started = file.StartWriteback(windowStart_, length - windowStart_); !started.ok()) {
         throw WipeStop{ssSync, started.error, "cannot write a fill file through: " + SystemErrorText(started.error)};
     }
     return full || length == 0;
 }
 
+void FreeSpaceWipe::WriteDirectWherePossible(platform::WorkFile& file) { direct_ = file.SetDirect(true).ok(); }
+
+Status FreeSpaceWipe::WriteFill(platform::WorkFile& file, std::uint64_t offset, const std::uint8_t* data,
+                               std::size_t length, std::size_t& written) {
+    if (direct_) {
+        std::memcpy(aligned_.get(), data, length);
+        const Status wrote = file.WriteAt(offset, aligned_.get(), length, written);
+        if (wrote.error != EINVAL) return wrote;
+        // A length or offset the device cannot take directly (a file system block smaller than
+        // its sector, the last bytes of a full file system): the rest of the file is buffered.
+        direct_ = false;
+        if (Status buffered = file.SetDirect(false); !buffered.ok()) return buffered;
+    }
+    return file.WriteAt(offset, data, length, written);
+}
+
 void FreeSpaceWipe::RewritePass(platform::WorkFile& file, std::int32_t pass, std::uint64_t length) {
     status_.Pass = pass;
     StartWindow(0);
-    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, pass, block_.size());
+    const std::unique_ptr<PassSource> source = MakeMethodSource(shredder_, pass, blockBytes_);
     std::uint64_t offset = 0;
     while (offset < length) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(blockSize_, length - offset));
-        const std::uint8_t* data = want <= block_.size() ? source->Next(want) : nullptr;
+        const std::uint8_t* data = want <= blockBytes_ ? source->Next(want) : nullptr;
         if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
         std::size_t written = 0;
-        const Status wrote = file.WriteAt(offset, data, want, written);
+        const Status wrote = WriteFill(file, offset, data, want, written);
         if (!wrote.ok() || written == 0) {
             const int error = wrote.ok() ? EIO : wrote.error;
             throw WipeStop{ssWrite, error, "cannot write a fill file: " + SystemErrorText(error)};
@@ -479,6 +521,12 @@ void FreeSpaceWipe::FinishPrevious() {
     if (!previous_.IsOpen()) return;
     Sync(previous_);
     previous_.Close();
+}
+
+void FreeSpaceWipe::SyncFillFiles(const platform::WorkFolder& work) {
+    if (Status synced = work.SyncFileSystem(); !synced.ok())
+        throw WipeStop{ssSync, synced.error, "cannot sync the fill files: " + SystemErrorText(synced.error)};
+    unsyncedDirect_ = 0;
 }
 
 void FreeSpaceWipe::StartWindow(std::uint64_t at) {

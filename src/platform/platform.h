@@ -447,6 +447,10 @@ public:
     Status StartWriteback(std::uint64_t offset, std::uint64_t length);
     Status AwaitWriteback(std::uint64_t offset, std::uint64_t length);
     Status SyncData();
+    // Writes from here on go straight to the device, past the page cache (O_DIRECT), and must
+    // then be aligned to kReadBackAlignment in memory, offset and length (EINVAL otherwise, and
+    // where the file system refuses it); false turns it off again.
+    Status SetDirect(bool on);
     Status Close();
 
 private:

@@ -123,6 +123,13 @@ Status WorkFile::AwaitWriteback(std::uint64_t offset, std::uint64_t length) {
 
 Status WorkFile::SyncData() { return SyncDescriptor(fd_, false); }
 
+Status WorkFile::SetDirect(bool on) {
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0) return ErrnoStatus();
+    if (fcntl(fd_, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
 Status WorkFile::Close() {
     if (fd_ < 0) return Status::Ok();
     const int result = close(std::exchange(fd_, -1));
