@@ -98,9 +98,9 @@ public:
     // On the worker: blocks until Open().
     void Wait() {
         std::unique_lock lock(mutex_);
-        waiting_ = true;
+        ++waiting_;
         opened_.wait(lock, [this] { return open_; });
-        waiting_ = false;
+        --waiting_;
     }
     void Open() {
         {
@@ -114,7 +114,9 @@ public:
         std::lock_guard lock(mutex_);
         open_ = false;
     }
-    bool Waiting() {
+    bool Waiting() { return Waiters() > 0; }
+    // How many workers are held.
+    int Waiters() {
         std::lock_guard lock(mutex_);
         return waiting_;
     }
@@ -123,7 +125,7 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
-    bool waiting_ = false;
+    int waiting_ = 0;
 };
 
 // Stands between the engine and the window's progress view: forwards every call, and lets a

@@ -316,7 +316,9 @@ TEST_F(EraseCommandsTest, CancelStopsTheWorkerAtItsNextBlockAndEndsWithAWarning)
     });
 
     Click("Button5");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting() && VisibleProgressDialogs().size() == 1; }, 30000));
+    // Every worker holds a file: one still on its way to its first block would be made after the
+    // cancel without having been started after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiters() == window.ShredderObj.FilesInFlight && VisibleProgressDialogs().size() == 1; }, 30000));
     QPushButton* cancel = VisibleProgressDialogs().front()->findChild<QPushButton*>(QStringLiteral("pbCancel"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
