@@ -300,6 +300,9 @@ TShredOutcome TShredder::OverwriteItem(const std::string& Item, bool SegmentOnly
     if (!device.IsBlockDevice()) return run.Fail(report, StepResult::Fail(ssChanged, 0, "no longer a block device"));
     if (const platform::Status status = device.Size(report.Size); !status.ok())
         return run.Fail(report, StepResult::Fail(ssSize, status.error));
+    // A drive without its medium, or a loop device with nothing attached: nothing was erased.
+    if (report.Size == 0)
+        return run.Fail(report, StepResult::Fail(ssSize, ENOMEDIUM, "the device holds no data (no medium, or nothing attached)"));
     run.JudgeStorage(device.Descriptor(), report);
     const StepResult result = OverwriteOpenItem(run, device, report.Path, report.Size, 1, options, *view, report);
     if (!result.ok()) {

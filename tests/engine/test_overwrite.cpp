@@ -454,6 +454,26 @@ TEST_F(Overwrite, MountedBlockDeviceIsRefused) {
     EXPECT_TRUE(passes.empty());
 }
 
+// A loop device with nothing attached has a node and no bytes: erasing it erased nothing.
+TEST_F(Overwrite, DeviceWithoutDataFails) {
+    if (geteuid() != 0) GTEST_SKIP() << "a free loop device node needs root";
+    const std::string found = dir / "free-loop";
+    testing::Shell("losetup --find > '" + found + "' 2>/dev/null");
+    const Bytes bytes = ReadFileBytes(found);
+    std::string node(bytes.begin(), bytes.end());
+    while (!node.empty() && node.back() == '\n') node.pop_back();
+    if (node.empty() || !S_ISBLK(ModeOf(node))) GTEST_SKIP() << "no free loop device node";
+    std::vector<TShredReport> reports;
+    shredder.OnItemReport = [&](TShredder&, const TShredReport& report) { reports.push_back(report); };
+
+    EXPECT_EQ(Run(node, false), soFailed);
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Step, ssSize);
+    EXPECT_EQ(reports[0].Error, ENOMEDIUM);
+    EXPECT_TRUE(S_ISBLK(ModeOf(node)));
+}
+
 // ---- the drive and device functions ------------------------------------------------------------
 
 TEST(OverwritePaths, RawDevicePathsAndClusterSizes) {
