@@ -553,12 +553,15 @@ void FreeSpaceWipe::DeleteFillFiles(const platform::WorkFolder& work, std::size_
 }
 
 void FreeSpaceWipe::FillFolderSlack(const platform::WorkFolder& parent, WorkGuard& guard) {
+    status_.Phase = FreeSpacePhase::Names;
+    Tell();
     platform::EntryInfo before;
     if (Status stated = platform::StatOf(parent.Descriptor(), before); !stated.ok())
         throw WipeStop{ssSize, stated.error, SystemErrorText(stated.error)};
     // A folder inside its inode grows by every name, and only leaves it for a block of its own.
     const auto grown = [&](std::uint64_t size) { return before.size < fsBlock_ ? size >= fsBlock_ : size > before.size; };
     const std::string prefix = kFreeSpaceWorkPrefix;
+    std::uint64_t last = before.size;
     std::size_t made = 0;
     for (const std::size_t length : kSlackNameLengths) {
         while (made < kMaxSlackNames) {
@@ -576,7 +579,14 @@ void FreeSpaceWipe::FillFolderSlack(const platform::WorkFolder& parent, WorkGuar
             platform::EntryInfo now;
             if (Status stated = platform::StatOf(parent.Descriptor(), now); !stated.ok())
                 throw WipeStop{ssSize, stated.error, SystemErrorText(stated.error)};
-            if (!grown(now.size)) continue;
+            // A small folder whose size does not follow its names (some file systems report none
+            // for a folder) cannot show when it is full: nothing is filled by it.
+            if (before.size < fsBlock_ && now.size == last) return;
+            if (!grown(now.size)) {
+                last = now.size;
+                continue;
+            }
+            // Removed again, the folder is back at `last`.
             if (Status removed = guard.RemoveLast(); !removed.ok())
                 throw WipeStop{ssDelete, removed.error, "cannot remove a name: " + SystemErrorText(removed.error)};
             break;
