@@ -277,7 +277,8 @@ void FreeSpaceWipe::Run(const std::string& folder, TShredReport& report) {
     if (shredder_.IntFreeSpcSmartFileSize) fileSize_ = std::max(fileSize_, space.freeBytes / kSmartFileCount);
     fileSize_ = std::max(blockSize_, RoundUp(std::min(fileSize_, kMaxFillFile), fsBlock_));
     blockBytes_ = static_cast<std::size_t>(blockSize_);
-    aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(platform::kReadBackAlignment, blockBytes_)));
+    aligned_.reset(static_cast<std::uint8_t*>(
+        std::aligned_alloc(platform::kReadBackAlignment, RoundUp(blockBytes_, platform::kReadBackAlignment))));
     if (!aligned_) throw WipeStop{ssWrite, ENOMEM, SystemErrorText(ENOMEM)};
 
     status_.Passes = shredder_.PassTotal();

@@ -57,7 +57,9 @@ public:
     ReadAhead(platform::File& reader, bool direct, std::size_t window, std::uint64_t windows)
         : reader_(reader), direct_(direct) {
         for (std::size_t i = 0; i < (windows > 1 ? 2 : 1); ++i) {
-            slots_[i].buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kAlign, window + 2 * kAlign)));
+            // Room for the aligned reads around the window, in whole units of the alignment.
+            const std::size_t capacity = (window + 3 * kAlign - 1) / kAlign * kAlign;
+            slots_[i].buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kAlign, capacity)));
             if (!slots_[i].buffer) return;
         }
         ok_ = true;
