@@ -124,8 +124,9 @@ inline nlohmann::json ItemFor(const std::vector<nlohmann::json>& objects, const 
 
 // The engine sent no report during its call (it threw): the command line made one from the outcome.
 inline bool MadeFromOutcome(const nlohmann::json& item) {
-    return item.is_object() && item["step"] == "other" &&
-           (item["reason"] == "not erased" || item["reason"] == "interrupted");
+    // value(): the summary object has no step, and a const [] on a missing key is undefined.
+    return item.is_object() && item.value("step", "") == "other" &&
+           (item.value("reason", "") == "not erased" || item.value("reason", "") == "interrupted");
 }
 
 }  // namespace vantor::testing
