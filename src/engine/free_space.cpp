@@ -237,6 +237,7 @@ private:
     std::uint64_t previousStart_ = 0;
     std::uint64_t previousLength_ = 0;
     std::uint64_t unfilled_ = 0;  // free bytes left when the file system refused more
+    bool uncountedReserve_ = false;  // and free blocks beyond that, which it does not count
     std::uint64_t journalBytes_ = 0;
     bool checkpointed_ = false;
     const platform::WorkFolder* folder_ = nullptr;  // the folder given, for the space left
@@ -323,11 +324,18 @@ void FreeSpaceWipe::Run(const std::string& folder, TShredReport& report) {
             report.StorageReason = "the journal could not be cleared: " + SystemErrorText(zeroed.error);
         }
     }
-    if (unfilled_ > 64 * fsBlock_) {
+    std::string unreached;
+    if (unfilled_ > 64 * fsBlock_)
+        unreached = std::to_string(unfilled_) +
+                    " bytes of free space could not be filled (space the file system keeps for the superuser or "
+                    "for its own metadata)";
+    if (uncountedReserve_)
+        unreached += std::string(unreached.empty() ? "" : "; ") +
+                     "XFS keeps further free blocks in every allocation group for its own metadata, which no file "
+                     "can take: what was deleted into them stays";
+    if (!unreached.empty()) {
         report.Storage = svCopiesMayRemain;
-        report.StorageReason = std::to_string(unfilled_) +
-                               " bytes of free space could not be filled (space the file system keeps for the "
-                               "superuser or for its own metadata)";
+        report.StorageReason = unreached;
     }
     if (progress_.TrimAfterWipe) {
         status_.Phase = FreeSpacePhase::Trimming;
@@ -382,7 +390,7 @@ void FreeSpaceWipe::Fill(const platform::WorkFolder& work) {
     platform::FreeSpace space;
     if (work.Space(space).ok()) unfilled_ = space.freeBytes;
     std::uint64_t hidden = 0;
-    if (platform::HiddenReserve(work.Descriptor(), hidden).ok()) unfilled_ += hidden;
+    if (platform::HiddenReserve(work.Descriptor(), hidden, uncountedReserve_).ok()) unfilled_ += hidden;
     // The fill files' own metadata (extent blocks, the work folder's blocks) sits in blocks that
     // were free too, but ext4 writes metadata to its place only when the journal is checkpointed:
     // freed before that, those blocks would keep what they held. Elsewhere this fails harmlessly.

@@ -514,8 +514,9 @@ private:
 Status Ext4ReserveFile(int folderFd, std::string& file);
 // Free space that statfs counts as used and no file can take: XFS's pool of reserved blocks (5 %
 // of the file system, at most 8192 blocks; asked for with CAP_SYS_ADMIN, otherwise that default).
-// 0 on every other file system.
-Status HiddenReserve(int folderFd, std::uint64_t& bytes);
+// `uncounted`: XFS also keeps free blocks in every allocation group (its free list, the blocks set
+// aside for its metadata btrees) whose number it does not give. 0 and false elsewhere.
+Status HiddenReserve(int folderFd, std::uint64_t& bytes, bool& uncounted);
 // A decimal number read from, or written to, a sysfs or procfs file.
 Status ReadNumberFile(const std::string& path, std::uint64_t& value);
 Status WriteNumberFile(const std::string& path, std::uint64_t value);

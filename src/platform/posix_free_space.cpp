@@ -301,11 +301,13 @@ Status CheckpointJournal(int folderFd, bool zeroOut) {
     return Status::Ok();
 }
 
-Status HiddenReserve(int folderFd, std::uint64_t& bytes) {
+Status HiddenReserve(int folderFd, std::uint64_t& bytes, bool& uncounted) {
     bytes = 0;
+    uncounted = false;
     struct statfs fs {};
     if (fstatfs(folderFd, &fs) != 0) return ErrnoStatus();
     if (static_cast<unsigned long>(fs.f_type) != kXfsMagic) return Status::Ok();
+    uncounted = true;
     XfsReservedBlocks reserve{};
     if (ioctl(folderFd, kXfsGetReservedBlocks, &reserve) == 0) {
         bytes = reserve.resblks * static_cast<std::uint64_t>(fs.f_bsize);

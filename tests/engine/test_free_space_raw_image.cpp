@@ -95,9 +95,10 @@ struct FileSystemCase {
     const char* options;
     const char* label;
     bool checkpoint = true;  // false: the journal is pushed round, as for a user without root
-    // XFS keeps a pool of free blocks that no file can take. The wipe must say so; a block freed
-    // from a removed folder may sit in that pool, while the contents and the names deleted from a
-    // folder that stays must still be gone.
+    // XFS keeps free blocks that no file can take (a pool, and blocks in every allocation group
+    // for its metadata). The wipe must say so; whatever happened to be in the blocks left free
+    // when the rest was full (contents, a removed folder's names) may stay, while the names
+    // deleted from the folder that stays must be gone.
     bool reservePool = false;
 };
 
@@ -125,6 +126,7 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
     if (GetParam().reservePool) {
         EXPECT_EQ(reports[0].Storage, svCopiesMayRemain);
         EXPECT_NE(reports[0].StorageReason.find("could not be filled"), std::string::npos) << reports[0].StorageReason;
+        EXPECT_NE(reports[0].StorageReason.find("allocation group"), std::string::npos) << reports[0].StorageReason;
     } else {
         EXPECT_EQ(reports[0].Storage, svUnknown) << reports[0].StorageReason;
     }
@@ -136,12 +138,12 @@ TEST_P(FreeSpaceRawImage, NoContentAndNoNameOfDeletedFilesRemains) {
 
     image.Unmount();
     std::vector<std::string> gone = needles;
-    // The odd ones were in the removed folder.
+    // Only the names of the even ones, which were in the folder that stays.
     if (GetParam().reservePool)
         std::erase_if(gone, [](const std::string& needle) {
-            for (int i = 1; i < 12; i += 2)
-                if (needle == SecretName(i)) return true;
-            return false;
+            for (int i = 0; i < 12; i += 2)
+                if (needle == SecretName(i)) return false;
+            return true;
         });
     ExpectNoneOnImage(image, gone);
 }
