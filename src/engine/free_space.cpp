@@ -202,9 +202,9 @@ private:
     // The fill file just opened writes past the page cache where it can: a copy into the cache
     // costs more than the device's write, and the data has no reader.
     void WriteDirectWherePossible(platform::WorkFile& file);
-    // The method's data for the next `want` bytes of a fill file; throws when there is none.
-    const std::uint8_t* NextData(PassSource& source, std::size_t want);
-    Status WriteFill(platform::WorkFile& file, std::uint64_t offset, const std::uint8_t* data, std::size_t length,
+    // The method's next `length` bytes, written at `offset` of a fill file; throws when the data
+    // cannot be had.
+    Status WriteNext(platform::WorkFile& file, PassSource& source, std::uint64_t offset, std::size_t length,
                      std::size_t& written);
     void DeleteFillFiles(const platform::WorkFolder& work, std::size_t keepLast);
     void FillFolderSlack(const platform::WorkFolder& parent, WorkGuard& guard);
@@ -424,9 +424,8 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
     while (length < fileSize_) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(chunk, fileSize_ - length));
-        const std::uint8_t* data = NextData(*source, want);
         std::size_t written = 0;
-        const Status wrote = WriteFill(file, length, data, want, written);
+        const Status wrote = WriteNext(file, *source, length, want, written);
         if (wrote.ok() && written > 0) {
             length += written;
             status_.BytesWritten += written;
@@ -479,14 +478,10 @@ bool FreeSpaceWipe::FillOneFile(const platform::WorkFolder& work, platform::Work
 
 void FreeSpaceWipe::WriteDirectWherePossible(platform::WorkFile& file) { direct_ = file.SetDirect(true).ok(); }
 
-const std::uint8_t* FreeSpaceWipe::NextData(PassSource& source, std::size_t want) {
-    const std::uint8_t* data = want <= blockBytes_ ? source.Next(want) : nullptr;
+Status FreeSpaceWipe::WriteNext(platform::WorkFile& file, PassSource& source, std::uint64_t offset, std::size_t length,
+                                std::size_t& written) {
+    const std::uint8_t* data = length <= blockBytes_ ? source.Next(length) : nullptr;
     if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
-    return data;
-}
-
-Status FreeSpaceWipe::WriteFill(platform::WorkFile& file, std::uint64_t offset, const std::uint8_t* data,
-                               std::size_t length, std::size_t& written) {
     if (direct_) {
         std::memcpy(aligned_.get(), data, length);
         const Status wrote = file.WriteAt(offset, aligned_.get(), length, written);
@@ -507,9 +502,8 @@ void FreeSpaceWipe::RewritePass(platform::WorkFile& file, std::int32_t pass, std
     while (offset < length) {
         Tick();
         const auto want = static_cast<std::size_t>(std::min(blockSize_, length - offset));
-        const std::uint8_t* data = NextData(*source, want);
         std::size_t written = 0;
-        const Status wrote = WriteFill(file, offset, data, want, written);
+        const Status wrote = WriteNext(file, *source, offset, want, written);
         if (!wrote.ok() || written == 0) {
             const int error = wrote.ok() ? EIO : wrote.error;
             throw WipeStop{ssWrite, error, "cannot write a fill file: " + SystemErrorText(error)};
