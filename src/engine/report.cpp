@@ -24,6 +24,7 @@ const char* ShredStepName(TShredStep step) {
         case ssVerify: return "verify";
         case ssCommand: return "command";
         case ssBadInput: return "bad input";
+        case ssNotStarted: return "not started";
         case ssOther: break;
     }
     return "other";

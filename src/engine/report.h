@@ -34,6 +34,7 @@ enum TShredStep : std::uint8_t {
     ssCommand,         // an external command could not be started or did not succeed
     ssBadInput,        // nothing usable was named (empty path, bad settings)
     ssOther,           // anything else; Reason says what
+    ssNotStarted,      // the walk stopped before it reached the item: left in place, untouched
 };
 
 // The step's name as the command line and the reports print it ("open", "write", ...).
@@ -63,6 +64,7 @@ struct TShredReport {
     std::int32_t PassesTotal = 0;
     std::uint64_t OtherNames = 0;  // hard links of a file beyond the one shredded (left in place, not truncated)
     bool LeftInPlace = false;      // the item is still there under its own name
+    bool Segment = false;          // only a segment was overwritten: the item was kept on purpose
 
     // Filled by the storage check where it runs.
     TStorageVerdict Storage = svUnknown;

@@ -9,6 +9,7 @@
 #include "engine/general.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
+#include "engine/storage.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -258,6 +259,21 @@ bool ResolveNamed(ShredRun& run, const std::string& item, NamedItem& named, TShr
     if (const platform::Status status = platform::StatAt(named.parent, name, named.info); !status.ok())
         return fail(StepResult::Fail(ssOpen, status.error));
     report.Kind = named.info.kind;
+
+    // The kernel's own files are no one's data: looked at through a path descriptor only, since
+    // even opening one for reading may have an effect.
+    {
+        platform::EntryInfo pathOnly = named.info;
+        pathOnly.kind = EntryKind::Other;
+        platform::File look;
+        std::uint64_t magic = 0;
+        if (platform::OpenToLookAt(named.parent, name, pathOnly, look).ok() &&
+            platform::FileSystemMagicOf(look.Descriptor(), magic).ok()) {
+            if (const char* pseudo = PseudoFileSystemName(magic))
+                return fail(StepResult::Fail(ssRefusedKind, 0, std::string("on a pseudo file system (") + pseudo +
+                                                                   "): its entries are the kernel's, never written or removed"));
+        }
+    }
 
     if (named.info.kind == EntryKind::Directory) {
         // By identity as well: a bind mount of the root, or a path through other links, is the root.

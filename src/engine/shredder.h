@@ -130,6 +130,11 @@ public:
     // A verified pass is about to be read back (after its sync): hosts show it as its own phase.
     std::function<void(TShredder& Sender, const std::string& itemName, std::int32_t passNumber,
                        std::int32_t totalPasses)> OnStartingVerify;
+    // A folder walk that meets a file it cannot erase goes on with the rest (as rm -r does): every
+    // file it can reach is erased, and only the folders that hold what stayed are left, under their
+    // own names. False stops at the first failure; the items not reached are reported as not
+    // started.
+    bool ContinueAfterFailure = false;
     // What concerns no single item (a trim done or refused), as a line for the user.
     std::function<void(TShredder& Sender, const std::string& notice)> OnNotice;
 
@@ -151,6 +156,13 @@ public:
     TShredOutcome ScrubAndDelete(const std::string& Item);
     // Every file of the tree through ShredItem, then the folders deepest first.
     TShredOutcome ShredFolder(const std::string& Item, bool Silent);
+    // Keep mode for a folder: every regular file of the tree overwritten in place, on the same
+    // handle walk as ShredFolder (mount points and changed entries refused); no name, link or
+    // folder is renamed or removed. Goes on past a file it cannot overwrite.
+    TShredOutcome OverwriteFolder(const std::string& Item, bool Silent);
+    // The files (and links, FIFOs, sockets) directly in a folder shredded on the folder's handle;
+    // its subfolders, what they hold and the folder itself stay.
+    TShredOutcome ShredFolderFiles(const std::string& Item, bool Silent);
     // Fills `block` with the data of pass `passNumber` of IntMethod (or asks OnOverwriteDataReq).
     bool GeneratePassBlock(std::int32_t passNumber, TShredBlock& block);
     // A free name of the same length as `name` in `folderPart`, or empty after five collisions.

@@ -115,6 +115,24 @@ struct StorageCheck::FileSystemVerdict {
     bool discard = false;
 };
 
+const char* PseudoFileSystemName(std::uint64_t magic) {
+    // linux/magic.h
+    static constexpr std::pair<std::uint64_t, const char*> kPseudo[] = {
+        {0x62656572, "sysfs"},      {0x9fa0, "proc"},          {0x64626720, "debugfs"},
+        {0x73636673, "securityfs"}, {0x27e0eb, "cgroup"},      {0x63677270, "cgroup2"},
+        {0x62656570, "configfs"},   {0x74726163, "tracefs"},   {0xcafe4a11, "bpf"},
+        {0x6165676C, "pstore"},     {0xde5e81e4, "efivarfs"},  {0x1cd1, "devpts"},
+        {0x42494e4d, "binfmt_misc"}, {0x19800202, "mqueue"},   {0xf97cff8c, "selinuxfs"},
+        {0x43415d53, "smackfs"},    {0x65735543, "fusectl"},   {0x6e736673, "nsfs"},
+        {0x67596969, "rpc_pipefs"}, {0x0187, "autofs"},        {0x50495045, "pipefs"},
+        {0x534F434B, "sockfs"},     {0x09041934, "anon_inodefs"},
+    };
+    for (const auto& [known, name] : kPseudo) {
+        if (known == magic) return name;
+    }
+    return nullptr;
+}
+
 const char* StorageVerdictName(TStorageVerdict verdict) {
     switch (verdict) {
         case svInPlace: return "in place";

@@ -80,6 +80,11 @@ private:
     std::map<Key, std::shared_ptr<const FileSystemVerdict>> cache_;
 };
 
+// The name of a pseudo file system (sysfs, procfs, debugfs, ...) for its magic number, or null for
+// any other. Its files are the kernel's controls and views, not anyone's data: nothing there is
+// ever written, renamed or deleted.
+const char* PseudoFileSystemName(std::uint64_t magic);
+
 // "in place", "copies may remain", "not reachable", "unknown": as the command line prints it.
 const char* StorageVerdictName(TStorageVerdict verdict);
 

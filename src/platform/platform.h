@@ -295,6 +295,18 @@ Status OpenReadBack(const File& file, File& reader, bool& direct);
 // Drops the clean cached pages of an open file, so that the next read comes from the device.
 Status DropCachedPages(const File& file);
 
+// Opens the entry `name` in `folder` only to look at it, never to write: a regular file for
+// reading (its flags and extents need a readable descriptor), anything else as a path descriptor
+// (O_PATH), which neither follows a link nor opens a device or a FIFO. It must be the entry
+// `expected` describes, else ESTALE.
+Status OpenToLookAt(const Folder& folder, const std::string& name, const EntryInfo& expected, File& file);
+// The same for a path the user gave (a link at its end is not followed).
+Status OpenToLook(const std::string& path, File& file);
+// The magic number of the file system that holds an open descriptor (fstatfs f_type).
+Status FileSystemMagicOf(int fd, std::uint64_t& magic);
+// How many descriptors this process may have open (RLIMIT_NOFILE, soft) and how many it has.
+Status DescriptorRoom(std::uint64_t& limit, std::uint64_t& open);
+
 // The current folder as an absolute path, for making a relative path absolute once.
 Status CurrentFolder(std::string& path);
 // The path with every link, "." and ".." resolved (realpath).
@@ -526,5 +538,13 @@ Status WriteNumberFile(const std::string& path, std::uint64_t value);
 // emptied; with `zeroOut` the journal's blocks are then overwritten with zeros. Needs
 // CAP_SYS_ADMIN (EPERM); ENOTTY, EINVAL or ENODEV where there is no such journal.
 Status CheckpointJournal(int folderFd, bool zeroOut);
+
+// ---- files a host writes beside the work ------------------------------------------------------
+
+// Whether `path` could be written: an existing file is opened for writing and closed again (never
+// truncated, never blocking on a FIFO); a missing one is probed in its folder with an unnamed
+// file (O_TMPFILE) that vanishes on close, or, where the file system has none, the folder's write
+// and search permission. Nothing is created, emptied or left behind.
+Status CheckWritable(const std::string& path);
 
 }  // namespace vantor::platform

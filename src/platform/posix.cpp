@@ -13,6 +13,8 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -703,6 +705,54 @@ Status ResolvedPath(const std::string& path, std::string& resolved) {
     return Status::Ok();
 }
 
+Status OpenToLookAt(const Folder& folder, const std::string& name, const EntryInfo& expected, File& file) {
+    file.Close();
+    int fd = -1;
+    if (expected.kind == EntryKind::Regular)
+        fd = openat(folder.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = openat(folder.Descriptor(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    EntryInfo now;
+    if (!StatOf(fd, now).ok() || !now.SameEntry(expected)) {
+        close(fd);
+        return Status::Error(ESTALE);
+    }
+    file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status OpenToLook(const std::string& path, File& file) {
+    file.Close();
+    struct stat st {};
+    int fd = -1;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status FileSystemMagicOf(int fd, std::uint64_t& magic) {
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0) return ErrnoStatus();
+    magic = static_cast<std::uint64_t>(fs.f_type);
+    return Status::Ok();
+}
+
+Status DescriptorRoom(std::uint64_t& limit, std::uint64_t& open) {
+    struct rlimit rl {};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return ErrnoStatus();
+    limit = rl.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<std::uint64_t>(rl.rlim_cur);
+    std::vector<DirEntry> entries;
+    const int fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    // The listing's own descriptor is among them.
+    const Status status = ReadFolder(fd, "*", false, entries);
+    open = entries.size() > 0 ? entries.size() - 1 : 0;
+    return status;
+}
+
 Status CurrentFolder(std::string& path) {
     char* cwd = getcwd(nullptr, 0);
     if (!cwd) return ErrnoStatus();
@@ -795,6 +845,28 @@ Status StartCommand(const std::vector<std::string>& argv, StartedCommand* starte
         Reap(pid, *state);
     }
     if (started) started->state_ = std::move(state);
+    return Status::Ok();
+}
+
+// ---- files a host writes beside the work ------------------------------------------------------
+
+Status CheckWritable(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return Status::Ok();
+    }
+    if (errno != ENOENT) return ErrnoStatus();
+    std::string folder = FolderPart(path);
+    if (folder.empty()) folder = ".";
+    const int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        close(probe);
+        return Status::Ok();
+    }
+    // EOPNOTSUPP (and EISDIR before Linux 3.11): the file system makes no unnamed files.
+    if (errno != EOPNOTSUPP && errno != EISDIR) return ErrnoStatus();
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return ErrnoStatus();
     return Status::Ok();
 }
 
