@@ -8,8 +8,9 @@ constexpr std::uint64_t kLargeFile = 64ull << 20;
 
 }  // namespace
 
-FilePool::FilePool(ShredRun& run, const EntryOptions& options, int workers)
-    : run_(run), options_(options), capacity_(static_cast<std::size_t>(workers)), outcome_(soDone) {
+FilePool::FilePool(ShredRun& run, const EntryOptions& options, int workers, bool stopOnFailure)
+    : run_(run), options_(options), capacity_(static_cast<std::size_t>(workers)), stopOnFailure_(stopOnFailure),
+      outcome_(soDone) {
     run_.BeginOrdered();
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -49,6 +50,7 @@ void FilePool::Record(TShredOutcome outcome) {
     if (outcome == soDone) return;
     const std::lock_guard lock(mutex_);
     if (outcome_ != soInterrupted) outcome_ = outcome;
+    if (outcome != soInterrupted && !stopOnFailure_) return;
     stopped_ = true;
     // Files handed over but not begun are left as they are, under their own names.
     for (const Job& dropped : queue_) run_.Complete(dropped.sequence);

@@ -20,13 +20,15 @@ namespace vantor {
 
 class FilePool {
 public:
-    FilePool(ShredRun& run, const EntryOptions& options, int workers);
+    // With stopOnFailure a file that fails stops the pool; an interruption always does.
+    FilePool(ShredRun& run, const EntryOptions& options, int workers, bool stopOnFailure = true);
     ~FilePool();
     FilePool(const FilePool&) = delete;
     FilePool& operator=(const FilePool&) = delete;
 
     // Hands a file (or link, FIFO, socket) to a worker, waiting while all are busy. False once
-    // the pool has stopped: a file failed or was cancelled, and no new file is taken.
+    // the pool has stopped: a file failed or was cancelled, and no new file is taken. Files not
+    // taken get no report here: the walk reports what it did not reach.
     bool Submit(std::shared_ptr<platform::Folder> folder, std::string folderPath, std::string name,
                 platform::EntryInfo info);
     // Waits for every file handed over: soDone, or the outcome that stopped the pool (an
@@ -53,6 +55,7 @@ private:
     std::condition_variable changed_;
     std::deque<Job> queue_;
     std::size_t capacity_;
+    const bool stopOnFailure_;
     bool stopped_ = false;
     bool closing_ = false;
     TShredOutcome outcome_;

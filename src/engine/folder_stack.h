@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/shred_run.h"
+#include "engine/walk_plan.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -110,5 +111,9 @@ private:
     std::string path_;
     std::vector<Frame> frames_;
 };
+
+// The read-only walk over a tree already resolved by the caller, whose named folder it does not
+// visit a second time by path.
+bool PlanTree(NamedItem& named, const TPlanOptions& options, const std::function<void(const TPlannedItem&)>& visit);
 
 }  // namespace vantor

@@ -20,6 +20,7 @@
 #include "engine/free_space.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
+#include "engine/walk_plan.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -34,17 +35,36 @@ constexpr std::int32_t kMostFilesInFlight = 64;
 // How often the host's messages are processed while file commands are awaited.
 constexpr std::chrono::milliseconds kMessageInterval{20};
 
+// Each file in flight holds its file, a second descriptor to read a pass back, and its folder,
+// queued or at work.
+constexpr std::uint64_t kDescriptorsPerFile = 4;
+// Left for the folders of the walk and whatever the host holds open.
+constexpr std::uint64_t kDescriptorsKept = kOpenFolders + 16;
+
+// As many files in flight as asked for, and no more than the descriptors the process may still
+// open allow: running out of them would fail files for no fault of theirs.
+std::int32_t FilesInFlightAllowed(std::int32_t asked) {
+    std::uint64_t limit = 0;
+    std::uint64_t open = 0;
+    if (!platform::DescriptorRoom(limit, open).ok() || limit == UINT64_MAX) return asked;
+    const std::uint64_t room = limit > open + kDescriptorsKept ? limit - open - kDescriptorsKept : 0;
+    const std::uint64_t allowed = room / kDescriptorsPerFile;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(asked), std::max<std::uint64_t>(allowed, 1)));
+}
+
 class TreeShredder {
 public:
-    TreeShredder(ShredRun& run, NamedItem& named, bool silent)
-        : run_(run), shredder_(run.Shredder()), named_(named) {
+    TreeShredder(ShredRun& run, NamedItem& named, bool silent, TreeMode mode)
+        : run_(run), shredder_(run.Shredder()), named_(named), mode_(mode),
+          goOn_(mode == TreeMode::Keep || shredder_.ContinueAfterFailure) {
         fileOptions_.silent = silent;
         fileOptions_.checkMount = true;
         fileOptions_.walkRoot = named.info;
+        fileOptions_.overwriteOnly = mode == TreeMode::Keep;
     }
 
     TShredOutcome Run(bool clearReadOnly) {
-        const bool folderCommand = !shredder_.FileDirUseInt && !shredder_.ExtDirExe.empty();
+        const bool folderCommand = mode_ == TreeMode::Erase && !shredder_.FileDirUseInt && !shredder_.ExtDirExe.empty();
         if (folderCommand && !shredder_.ExtShredFilesThenDir) {
             if (clearReadOnly) (void)platform::ClearReadOnlyAt(named_.parent, named_.name, named_.info);
             return Command(shredder_.ExtDirExe, named_.Path(), EntryKind::Directory);
@@ -59,29 +79,79 @@ public:
                                  platform::SetModeOf(root.Descriptor(), named_.info.mode | 0200u).ok();
         FolderStack stack(named_, std::move(root));
 
-        if (shredder_.FileDirUseInt && shredder_.FilesInFlight > 1)
-            pool_ = std::make_unique<FilePool>(run_, fileOptions_, std::min(shredder_.FilesInFlight, kMostFilesInFlight));
+        const bool ownFiles = shredder_.FileDirUseInt || mode_ != TreeMode::Erase;
+        if (ownFiles && shredder_.FilesInFlight > 1) {
+            const std::int32_t workers = FilesInFlightAllowed(std::min(shredder_.FilesInFlight, kMostFilesInFlight));
+            if (workers > 1) pool_ = std::make_unique<FilePool>(run_, fileOptions_, workers, !goOn_);
+        }
         TShredOutcome outcome = ShredFiles(stack);
         if (pool_) {
             // The files in flight finish (or stop, after a cancel) before any folder is touched.
             const TShredOutcome pooled = pool_->Finish();
-            if (outcome == soDone) outcome = pooled;
+            outcome = Worse(outcome, pooled);
             pool_.reset();
         }
-        // The named folder stays when an item inside it was not erased: it is reported too, so
-        // that every item the user named has a result of its own.
-        if (outcome != soDone && !rootReported_) {
-            Report(named_.Path(), StepResult::Fail(outcome == soInterrupted ? ssCancelled : ssRemoveFolder, 0,
-                                                   "left in place: an item inside it was not erased"),
-                   outcome);
+        outcome = Worse(outcome, filesOutcome_);
+        const bool stopped = outcome == soInterrupted || (outcome != soDone && !goOn_);
+        if (mode_ == TreeMode::Keep || mode_ == TreeMode::TopFiles || stopped) {
+            // The named folder stays: it is reported too, so that every item the user named has a
+            // result of its own, and so is everything the walk did not reach.
+            if (!rootReported_ && (mode_ == TreeMode::Keep || outcome != soDone)) ReportKeptRoot(outcome);
+            if (stopped) ReportNotStarted(outcome);
+            if (modeCleared) (void)platform::SetModeOf(stack.Root().folder->Descriptor(), named_.info.mode);
+            return outcome;
         }
         if (outcome == soDone) outcome = AwaitFileCommands();
-        if (outcome == soDone) outcome = RemoveFolders(stack, folderCommand);
+        else if (const TShredOutcome awaited = AwaitFileCommands(); awaited != soDone) outcome = awaited;
+        if (outcome == soDone || goOn_) outcome = Worse(outcome, RemoveFolders(stack, folderCommand));
         if (outcome != soDone && modeCleared) (void)platform::SetModeOf(stack.Root().folder->Descriptor(), named_.info.mode);
         return outcome;
     }
 
 private:
+    // An interruption outranks a failure, a failure outranks success.
+    static TShredOutcome Worse(TShredOutcome a, TShredOutcome b) {
+        if (a == soInterrupted || b == soInterrupted) return soInterrupted;
+        return a != soDone ? a : b;
+    }
+
+    void ReportKeptRoot(TShredOutcome outcome) {
+        if (outcome == soDone) {
+            TShredReport report;
+            report.Path = named_.Path();
+            report.Kind = EntryKind::Directory;
+            report.LeftInPlace = true;
+            report.Outcome = soDone;
+            rootReported_ = true;
+            run_.Emit(report);
+            return;
+        }
+        const char* reason = mode_ == TreeMode::Erase ? "left in place: an item inside it was not erased"
+                                                      : "left in place: not every file in it was overwritten";
+        Report(named_.Path(), StepResult::Fail(outcome == soInterrupted ? ssCancelled : ssRemoveFolder, 0, reason),
+               outcome);
+    }
+
+    // Every file and folder of the tree that the stopped walk left without a report gets one: it
+    // is still there, untouched, and the user must be able to tell.
+    void ReportNotStarted(TShredOutcome outcome) {
+        TPlanOptions options;
+        options.Keep = mode_ == TreeMode::Keep;
+        options.TopFilesOnly = mode_ == TreeMode::TopFiles;
+        const TShredOutcome notStarted = outcome == soInterrupted ? soInterrupted : soFailed;
+        PlanTree(named_, options, [&](const TPlannedItem& planned) {
+            if (planned.Named || run_.Reported(planned.Path)) return;
+            // What this mode keeps by design was never to be touched.
+            if (planned.Action == TPlannedAction::Keep && planned.Kind != EntryKind::Regular) return;
+            TShredReport report;
+            report.Path = planned.Path;
+            report.Kind = planned.Kind;
+            report.Size = planned.Size;
+            report.LeftInPlace = true;
+            run_.Fail(report, StepResult::Fail(ssNotStarted, 0, "not started, left in place"), notStarted);
+        });
+    }
+
     TShredOutcome FolderFailed(const std::string& path, const StepResult& result) {
         // With files in flight, in the walk's order with them.
         std::optional<ShredRun::SequenceScope> scope;
@@ -140,7 +210,10 @@ private:
             }
             const EntryRef entry{*top.folder, stack.FolderPath(), listed.name, info};
             const TShredOutcome outcome = ShredFile(entry);
-            if (outcome != soDone) return outcome;  // the files not reached and all folders stay
+            if (outcome == soDone) continue;
+            filesOutcome_ = Worse(filesOutcome_, outcome);
+            // Unless asked to go on, the files not reached and all folders stay.
+            if (outcome == soInterrupted || !goOn_) return outcome;
         }
         return soDone;
     }
@@ -180,14 +253,24 @@ private:
         for (;;) {
             Frame& top = stack.Top();
             if (!top.listed) {
-                if (const TShredOutcome outcome = ListAndShredFiles(stack); outcome != soDone) return outcome;
+                if (const TShredOutcome outcome = ListAndShredFiles(stack); outcome != soDone) {
+                    filesOutcome_ = Worse(filesOutcome_, outcome);
+                    if (outcome == soInterrupted || !goOn_) return outcome;
+                }
             }
+            if (mode_ == TreeMode::TopFiles) break;
             if (top.next < top.subfolders.size()) {
                 const Subfolder& sub = top.subfolders[top.next++];
                 const std::string path = stack.FolderPath() + sub.name;
+                TShredOutcome failed = soDone;
                 if (OnOtherMount(sub.info, named_.info))
-                    return FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
-                if (StepResult result = stack.Enter(sub); !result.ok()) return FolderFailed(path, result);
+                    failed = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
+                else if (StepResult result = stack.Enter(sub); !result.ok())
+                    failed = FolderFailed(path, result);
+                if (failed != soDone) {
+                    filesOutcome_ = Worse(filesOutcome_, failed);
+                    if (!goOn_) return failed;
+                }
                 continue;
             }
             if (stack.Depth() == 1) break;
@@ -241,7 +324,9 @@ private:
             if (top.next < top.subfolders.size()) {
                 const Subfolder& sub = top.subfolders[top.next++];
                 const std::string path = stack.FolderPath() + sub.name;
-                if (OnOtherMount(sub.info, named_.info)) {
+                if (run_.Reported(path)) {
+                    outcome = soFailed;  // it stayed, and said why, while the files went
+                } else if (OnOtherMount(sub.info, named_.info)) {
                     outcome = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
                 } else if (StepResult result = stack.Enter(sub); !result.ok()) {
                     outcome = FolderFailed(path, result);
@@ -250,34 +335,51 @@ private:
             }
             const platform::Folder* parent = nullptr;
             if (StepResult result = stack.Parent(parent); !result.ok()) return FolderFailed(stack.TopPath(), result);
-            outcome = folderCommand ? Command(shredder_.ExtDirExe, stack.TopPath(), EntryKind::Directory)
-                                    : RemoveFolder(stack, *parent);
+            const TShredOutcome removed = folderCommand ? Command(shredder_.ExtDirExe, stack.TopPath(), EntryKind::Directory)
+                                                        : RemoveFolder(stack, *parent);
+            outcome = Worse(outcome, removed);
             if (stack.Depth() == 1) return outcome;
             if (StepResult result = stack.Leave(); !result.ok()) return FolderFailed(stack.TopPath(), result);
         }
     }
 
-    // Renames the top folder in its parent, destroys what is still in it (a file that came
-    // during the erase is overwritten first), and removes it.
+    // Destroys what is still in the top folder (a file that came during the erase is overwritten
+    // first) and, once it is empty, renames it in its parent and removes it. A folder that stays
+    // keeps its own name: it is renamed back when its removal fails after all.
     TShredOutcome RemoveFolder(FolderStack& stack, const platform::Folder& parent) {
         Frame& top = stack.Top();
         const std::string path = stack.TopPath();
         const std::string parentPath = stack.ParentPath();
-        std::string current = top.name;
-        ScrubName(parent, parentPath, current);
 
         std::vector<platform::DirEntry> entries;
         if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
             return FolderFailed(path, StepResult::Fail(ssListFolder, status.error));
+        bool holdsWhatStayed = false;
         for (const platform::DirEntry& listed : entries) {
             EntryInfo info;
             if (!platform::StatAt(*top.folder, listed.name, info).ok()) continue;
-            if (info.kind == EntryKind::Directory) continue;  // one that could not be removed: the folder stays
+            const std::string entryPath = stack.FolderPath() + listed.name;
+            // A folder that could not be removed, or a file that failed and said so: it stays.
+            if (info.kind == EntryKind::Directory || run_.Reported(entryPath)) {
+                holdsWhatStayed = true;
+                continue;
+            }
             if (ShredEntry(run_, EntryRef{*top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
-                return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY));
+                holdsWhatStayed = true;
         }
-        if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok())
-            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error));
+        if (holdsWhatStayed)
+            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY, "left in place: an item inside it was not erased"));
+
+        std::string current = top.name;
+        ScrubName(parent, parentPath, current);
+        if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok()) {
+            std::string reason = SystemErrorText(status.error);
+            if (current != top.name && !platform::RenameAt(parent, current, top.name).ok())
+                reason += "; left under the name " + parentPath + current;
+            else if (current != top.name)
+                (void)platform::SyncFolderHandle(parent);
+            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error, reason));
+        }
         // The named folder's own folder stays: its old name must not stay readable there.
         if (stack.Depth() == 1) (void)ScrubFreedName(parent.Descriptor(), top.name.size());
         TShredReport report;
@@ -290,6 +392,9 @@ private:
     ShredRun& run_;
     TShredder& shredder_;
     NamedItem& named_;
+    const TreeMode mode_;
+    const bool goOn_;  // past a file that failed
+    TShredOutcome filesOutcome_ = soDone;  // of the files that failed while the walk went on
     EntryOptions fileOptions_;
     std::vector<platform::StartedCommand> fileCommands_;
     std::size_t oldestRunning_ = 0;  // fileCommands_ before it have ended
@@ -299,16 +404,18 @@ private:
 
 }  // namespace
 
-TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly) {
-    return TreeShredder(run, named, silent).Run(clearReadOnly);
+TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly, TreeMode mode) {
+    return TreeShredder(run, named, silent, mode).Run(clearReadOnly);
 }
 
-TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
-    if (Item.empty()) return soDone;
-    ShredRun run(*this);
+namespace {
+
+TShredOutcome FolderCall(TShredder& shredder, const std::string& item, bool silent, bool clearReadOnly, TreeMode mode) {
+    if (item.empty()) return soDone;
+    ShredRun run(shredder);
     NamedItem named;
     TShredOutcome outcome = soFailed;
-    if (!ResolveNamed(run, Item, named, outcome)) return outcome;
+    if (!ResolveNamed(run, item, named, outcome)) return outcome;
     if (named.info.kind != EntryKind::Directory) {
         TShredReport report;
         report.Path = named.Path();
@@ -316,7 +423,21 @@ TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
         report.LeftInPlace = true;
         return run.Fail(report, StepResult::Fail(ssBadInput, ENOTDIR));
     }
-    return ShredTree(run, named, Silent, false);
+    return ShredTree(run, named, silent, clearReadOnly, mode);
+}
+
+}  // namespace
+
+TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
+    return FolderCall(*this, Item, Silent, false, TreeMode::Erase);
+}
+
+TShredOutcome TShredder::OverwriteFolder(const std::string& Item, bool Silent) {
+    return FolderCall(*this, Item, Silent, true, TreeMode::Keep);
+}
+
+TShredOutcome TShredder::ShredFolderFiles(const std::string& Item, bool Silent) {
+    return FolderCall(*this, Item, Silent, true, TreeMode::TopFiles);
 }
 
 }  // namespace vantor

@@ -139,8 +139,14 @@ void ShredRun::FlushOrdered() {
     }
 }
 
+bool ShredRun::Reported(const std::string& path) {
+    const std::lock_guard lock(emitting_);
+    return leftInPlace_.count(path) != 0;
+}
+
 TShredOutcome ShredRun::Emit(const TShredReport& report) {
     const std::lock_guard lock(emitting_);
+    if (report.LeftInPlace) leftInPlace_.insert(report.Path);
     if (ordered_ && currentSequence != kNoSequence) {
         held_[static_cast<std::uint64_t>(currentSequence)].push_back(report);
         FlushOrdered();
@@ -189,15 +195,27 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
                                                            : StepResult::Fail(ssOpen, status.error));
         }
         report.OtherNames = entry.info.links > 1 ? entry.info.links - 1 : 0;
+        report.Segment = options.segmentOnly;
         run.JudgeStorage(file.Descriptor(), report);
-        const StepResult result = OverwriteOpenItem(run, file, report.Path, entry.info.size,
-                                                    platform::ClusterSizeOf(file.Descriptor()), options, *view, report);
+        // A file with other names is read through them after the erase: it keeps its own length,
+        // so no pass reaches past its end into the slack of its last block.
+        const std::uint32_t cluster = entry.info.links > 1 ? 1 : platform::ClusterSizeOf(file.Descriptor());
+        const StepResult result =
+            OverwriteOpenItem(run, file, report.Path, entry.info.size, cluster, options, *view, report);
         if (!result.ok()) {
             RestoreMode(file, entry.info);
             return run.Fail(report, result, result.step == ssCancelled ? soInterrupted : soFailed);
         }
     }
-    if (options.overwriteOnly) {
+    // Only what was overwritten whole may go: a segment overwrite keeps the file.
+    if (options.overwriteOnly || options.segmentOnly) {
+        // The passes covered the slack behind the last byte; the kept file keeps its own length.
+        if (file.IsOpen()) {
+            if (const platform::Status status = file.Truncate(entry.info.size); !status.ok()) {
+                RestoreMode(file, entry.info);
+                return run.Fail(report, StepResult::Fail(ssTruncate, status.error));
+            }
+        }
         RestoreMode(file, entry.info);
         report.Outcome = soDone;
         return run.Emit(report);

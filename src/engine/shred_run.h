@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     TShredOutcome Emit(const TShredReport& report);
     // A report for `path` that failed at `result`, emitted.
     TShredOutcome Fail(TShredReport report, const StepResult& result, TShredOutcome outcome = soFailed);
+    // Whether an item left in place at `path` has had its report in this call.
+    bool Reported(const std::string& path);
 
 private:
     void FlushOrdered();  // with emitting_ held
@@ -77,6 +80,7 @@ private:
     std::uint64_t nextToSend_ = 0;
     std::map<std::uint64_t, std::vector<TShredReport>> held_;
     std::map<std::uint64_t, bool> completed_;
+    std::set<std::string> leftInPlace_;  // paths of the reports of items that stayed (keep mode: all)
     StorageCheck storage_;
     std::mutex trimming_;
     std::map<std::string, StorageAssessment> byPath_;     // the assessment of each judged item
@@ -147,8 +151,15 @@ struct NamedItem {
 // resolved, are reported as failures: false, with the outcome in `outcome`.
 bool ResolveNamed(ShredRun& run, const std::string& item, NamedItem& named, TShredOutcome& outcome);
 
+enum class TreeMode {
+    Erase,     // every file, then the folders deepest first
+    Keep,      // every regular file overwritten in place; no name or folder changed
+    TopFiles,  // the named folder's own files; its subfolders and the folder stay
+};
+
 // Files first, then the folders deepest first: the named folder's tree, on handles. With
 // clearReadOnly the named folder's read-only attribute is cleared (and put back if it stays).
-TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly);
+TShredOutcome ShredTree(ShredRun& run, NamedItem& named, bool silent, bool clearReadOnly,
+                        TreeMode mode = TreeMode::Erase);
 
 }  // namespace vantor

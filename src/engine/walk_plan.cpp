@@ -59,6 +59,8 @@ public:
         return Tree(named);
     }
 
+    bool Tree(NamedItem& named) { return TreeWalk(named); }
+
 private:
     bool Cancelled() {
         if (!cancelled_ && options_.Cancelled) cancelled_ = options_.Cancelled();
@@ -149,7 +151,7 @@ private:
         Visit(planned);
     }
 
-    bool Tree(NamedItem& named) {
+    bool TreeWalk(NamedItem& named) {
         TPlannedItem namedFolder = FolderItem(named.Path(), named.info, true);
         Judge(named.parent, named.name, named.info, namedFolder);
         platform::Folder root;
@@ -244,6 +246,10 @@ const char* PlannedActionName(TPlannedAction action) {
         case TPlannedAction::Refuse: return "refuse";
     }
     return "refuse";
+}
+
+bool PlanTree(NamedItem& named, const TPlanOptions& options, const std::function<void(const TPlannedItem&)>& visit) {
+    return Planner(options, visit).Tree(named);
 }
 
 bool PlanErase(const std::string& item, const TPlanOptions& options,
