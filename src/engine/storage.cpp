@@ -4,10 +4,7 @@
 
 #include "engine/storage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -156,20 +153,14 @@ StorageAssessment StorageCheck::AssessOpenFile(int fd) { return Assess(fd, 0); }
 StorageAssessment StorageCheck::AssessBelow(const std::string& path, int depth) {
     // Only a regular file is opened for reading (its flags and extents need it); anything else is
     // looked at through a path descriptor, which neither follows a link nor opens a device.
-    struct stat st {};
-    const bool regular = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    int fd = -1;
-    if (regular) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    platform::File look;
+    if (const platform::Status status = platform::OpenToLook(path, look); !status.ok()) {
         StorageAssessment failed;
-        failed.Status = platform::Status::Error(errno);
-        failed.Reason = "the storage of " + path + " could not be checked: " + SystemErrorText(failed.Status.error);
+        failed.Status = status;
+        failed.Reason = "the storage of " + path + " could not be checked: " + SystemErrorText(status.error);
         return failed;
     }
-    StorageAssessment result = Assess(fd, depth);
-    close(fd);
-    return result;
+    return Assess(look.Descriptor(), depth);
 }
 
 StorageAssessment StorageCheck::Assess(int fd, int depth) {
@@ -284,6 +275,18 @@ std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::Judge(
     if (judged->journalledData)
         findings.Add(svCopiesMayRemain, type + " is mounted with data=journal: file data is written to the journal "
                                                "first, and older copies may stay there");
+
+    // A verdict of "in place" rests on the devices below and the mount options: where either
+    // cannot be read, nothing is known.
+    const bool onDisk = wholeDevice || (known && known->keeping == Keeping::InPlace);
+    if (onDisk && !facts->chainStatus.ok())
+        findings.Add(svUnknown, "the devices under it could not be read (" + SystemErrorText(facts->chainStatus.error) +
+                                    "): whether they keep older copies is not known");
+    else if (onDisk && facts->devices.empty())
+        findings.Add(svUnknown, "the device under it was not found: whether it keeps older copies is not known");
+    if (judged->ext && !facts->mountFound)
+        findings.Add(svUnknown, "its mount options could not be read: whether file data goes through the journal "
+                                "is not known");
 
     std::vector<std::string> flash;
     std::vector<std::string> crypt;
