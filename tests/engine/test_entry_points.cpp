@@ -282,6 +282,8 @@ TEST(EntryPoints, CommandThatCannotStartIsAFailure) {
                 EXPECT_TRUE(report.LeftInPlace) << report.Path;
                 // The named folder, left in place because an item in it was not erased, says so.
                 if (report.Path == root && report.Step == ssRemoveFolder) continue;
+                // What the stopped walk did not reach is said to be untouched.
+                if (report.Step == ssNotStarted) continue;
                 ++failed;
                 EXPECT_EQ(report.Step, ssCommand) << report.Path << ": " << report.Reason;
             }

@@ -91,14 +91,19 @@ TEST(FilePool, EveryItemIsReportedOnceInTheWalksOrder) {
 // Whatever stops the walk, no file is ever deleted unless its report says it was done, a file
 // left behind keeps its name, and every folder stays.
 void ExpectStoppedCleanly(const std::vector<std::string>& files, const Reports& reports, const std::string& root) {
-    std::map<std::string, TShredOutcome> outcome;
-    for (const TShredReport& report : reports.all) outcome[report.Path] = report.Outcome;
+    std::map<std::string, const TShredReport*> reported;
+    for (const TShredReport& report : reports.all) {
+        EXPECT_TRUE(reported.emplace(report.Path, &report).second) << "two reports for " << report.Path;
+    }
+    // Every file has its report: the files the stopped walk did not reach say so, and are untouched.
     for (const std::string& file : files) {
-        const auto found = outcome.find(file);
-        if (found == outcome.end()) {
+        const auto found = reported.find(file);
+        ASSERT_NE(found, reported.end()) << "no report for " << file;
+        if (found->second->Step == ssNotStarted) {
+            EXPECT_TRUE(found->second->LeftInPlace);
             EXPECT_EQ(ReadFileBytes(file), Bytes(ReadFileBytes(file).size(), 'o')) << "untouched: " << file;
         } else {
-            EXPECT_EQ(PathExists(file), found->second != soDone) << file;
+            EXPECT_EQ(PathExists(file), found->second->Outcome != soDone) << file;
         }
     }
     for (int f = 0; f < kFolders; ++f) EXPECT_TRUE(PathExists(root + "/d" + std::to_string(f) + "/inner"));
@@ -122,7 +127,9 @@ TEST(FilePool, ACancelStopsEveryWorker) {
     int interrupted = 0;
     for (const TShredReport& report : reports.all) interrupted += report.Outcome == soInterrupted;
     EXPECT_GE(interrupted, 1);
-    EXPECT_LT(reports.all.size(), files.size());
+    std::size_t reached = 0;
+    for (const TShredReport& report : reports.all) reached += report.Kind == platform::EntryKind::Regular && report.Step != ssNotStarted;
+    EXPECT_LT(reached, files.size());
 }
 
 TEST(FilePool, ALockedFileInTheMiddleFailsTheErase) {

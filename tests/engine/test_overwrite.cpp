@@ -143,10 +143,13 @@ TEST_F(Overwrite, EachPassCoversTheFileToItsLastClusterInBlocksOfTheBufferSize) 
 
         ASSERT_EQ(Run(file), soDone);
 
+        // Every pass reaches the end of the last cluster; the kept file is then cut back to its
+        // own length, so that keeping a file never appends the slack's random bytes to it.
         const std::uint64_t rounded = RoundUp(size, cluster);
         const Bytes bytes = ReadFileBytes(file);
-        EXPECT_EQ(bytes.size(), rounded);
+        EXPECT_EQ(bytes.size(), size);
         EXPECT_TRUE(AllEqual(bytes, 0, bytes.size(), 0xFF));
+        EXPECT_EQ(view.rangeHigh, static_cast<std::int64_t>(rounded));
         // An empty file still runs every pass: caption, event, messages, cancellation check.
         EXPECT_EQ(passes, (std::vector<std::int32_t>{1, 2}));
         const int blocks = static_cast<int>((rounded + kMiB - 1) / kMiB);
@@ -184,16 +187,16 @@ TEST_F(Overwrite, SegmentOnlyWritesTheSegmentOfTheRoundedItem) {
     struct Case {
         const char* name;
         std::uint64_t size, offset, length;
-        std::uint64_t changedBegin, changedEnd, sizeAfter;
+        std::uint64_t writtenBegin, writtenEnd;  // of the rounded item
     };
     const std::uint64_t c = cluster;
     const std::vector<Case> cases = {
-        {"defaults on 10 MiB", 10 * kMiB, 0, kMiB, 0, kMiB, 10 * kMiB},
-        {"100 bytes, rounded size below the length", 100, 0, kMiB, 0, c, c},
-        {"inside the file", 64 * 1024, 8192, 8192, 8192, 16384, 64 * 1024},
-        {"offset at the rounded size", 100, c, kMiB, 0, 0, 100},
-        {"offset far beyond", 100, 1ull << 62, kMiB, 0, 0, 100},
-        {"huge length means to the end", 3 * c + 5, c, std::numeric_limits<std::uint64_t>::max(), c, 4 * c, 4 * c},
+        {"defaults on 10 MiB", 10 * kMiB, 0, kMiB, 0, kMiB},
+        {"100 bytes, rounded size below the length", 100, 0, kMiB, 0, c},
+        {"inside the file", 64 * 1024, 8192, 8192, 8192, 16384},
+        {"offset at the rounded size", 100, c, kMiB, 0, 0},
+        {"offset far beyond", 100, 1ull << 62, kMiB, 0, 0},
+        {"huge length means to the end", 3 * c + 5, c, std::numeric_limits<std::uint64_t>::max(), c, 4 * c},
     };
     shredder.IntMethod = smOnes;
     shredder.IntPasses = 2;
@@ -207,13 +210,14 @@ TEST_F(Overwrite, SegmentOnlyWritesTheSegmentOfTheRoundedItem) {
 
         EXPECT_EQ(Run(file, true, true), soDone);
 
+        // The segment is written up to the end of the rounded item; the file keeps its length.
         const Bytes bytes = ReadFileBytes(file);
-        EXPECT_EQ(bytes.size(), row.sizeAfter);
+        EXPECT_EQ(bytes.size(), row.size);
         const auto changed = ChangedRange(bytes);
-        EXPECT_EQ(changed.first, row.changedBegin);
-        EXPECT_EQ(changed.second, row.changedEnd);
+        EXPECT_EQ(changed.first, std::min(row.writtenBegin, row.size));
+        EXPECT_EQ(changed.second, std::min(row.writtenEnd, row.size));
         EXPECT_TRUE(AllEqual(bytes, changed.first, changed.second, 0xFF));
-        EXPECT_EQ(view.rangeHigh, static_cast<std::int64_t>(row.changedEnd - row.changedBegin));
+        EXPECT_EQ(view.rangeHigh, static_cast<std::int64_t>(row.writtenEnd - row.writtenBegin));
         EXPECT_EQ(passes, (std::vector<std::int32_t>{1, 2})) << "every pass runs, written or not";
     }
 }
@@ -385,7 +389,7 @@ TEST_F(Overwrite, ReadOnlyFileIsClearedAndOverwritten) {
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     }
     EXPECT_EQ(Run(file, true), soDone);
-    EXPECT_EQ(ReadFileBytes(file), Bytes(RoundUp(5000, cluster), 0));
+    EXPECT_EQ(ReadFileBytes(file), Bytes(5000, 0));
 
     EXPECT_EQ(Run(second, false), soDone);
     EXPECT_FALSE(PathExists(second));
