@@ -1,59 +1,95 @@
 #include "cli/disk.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "engine/report.h"
 #include "platform/platform.h"
 
 namespace vantor::cli {
 
-std::string AbsolutePath(const std::string& path) {
-    if (path.front() == platform::kSeparator) return path;
-    std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        if (errno != ERANGE) return path;
-        cwd.resize(cwd.size() * 2);
+namespace {
+
+using platform::EntryInfo;
+using platform::Folder;
+using platform::Status;
+
+// The entry a PATH names, as the erase sees it: the last name is never followed.
+bool IdentityOfNamed(const std::string& path, EntryInfo& info) {
+    const std::string stripped = platform::StripTrailingSeparator(AbsolutePath(path));
+    Folder folder;
+    if (stripped == "/") return platform::OpenFolderPath("/", folder).ok() && platform::StatOf(folder.Descriptor(), info).ok();
+    return platform::OpenFolderPath(platform::FolderPart(stripped), folder).ok() &&
+           platform::StatAt(folder, platform::NamePart(stripped), info).ok();
+}
+
+// The entries a write to `file` would land in: the file itself when it is there (through any
+// link, as the write would follow it), then its folder and every folder above it up to the
+// root, each by its identity. Walking up by ".." from the opened folder, never by the path
+// again, sees the real ancestors whatever links or bind mounts the spelling went through.
+Status WriteChain(const std::string& file, std::vector<EntryInfo>& chain) {
+    std::string resolved;
+    std::string folderPath;
+    std::string name;
+    if (platform::ResolvedPath(file, resolved).ok()) {
+        folderPath = platform::FolderPart(resolved);
+        name = platform::NamePart(resolved);
+    } else {
+        const std::string absolute = platform::StripTrailingSeparator(AbsolutePath(file));
+        folderPath = platform::FolderPart(absolute);
+        name = platform::NamePart(absolute);
     }
-    cwd.resize(cwd.find('\0'));
+    Folder folder;
+    if (Status status = platform::OpenFolderPath(folderPath, folder); !status.ok()) return status;
+    EntryInfo info;
+    if (!name.empty() && platform::StatAt(folder, name, info).ok()) chain.push_back(info);
+    if (Status status = platform::StatOf(folder.Descriptor(), info); !status.ok()) return status;
+    chain.push_back(info);
+    for (;;) {
+        EntryInfo parentInfo;
+        if (Status status = platform::StatAt(folder, "..", parentInfo); !status.ok()) return status;
+        if (parentInfo.SameEntry(chain.back())) return Status::Ok();  // the root is its own parent
+        Folder parent;
+        if (Status status = platform::OpenParentOf(folder, parentInfo, parent); !status.ok()) return status;
+        chain.push_back(parentInfo);
+        folder = std::move(parent);
+    }
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == platform::kSeparator) return path;
+    std::string cwd;
+    if (!platform::CurrentFolder(cwd).ok()) return path;
     return platform::JoinPath(cwd, path);
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    return platform::StripTrailingSeparator(a) == platform::StripTrailingSeparator(b);
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    return static_cast<std::uint64_t>(status.st_size);
-}
-
 bool IsSystemRoot(const std::string& path) {
-    struct stat root {};
-    struct stat item {};
-    return ::stat("/", &root) == 0 && ::lstat(path.c_str(), &item) == 0 && root.st_dev == item.st_dev &&
-           root.st_ino == item.st_ino;
+    EntryInfo named;
+    EntryInfo root;
+    Folder folder;
+    return IdentityOfNamed(path, named) && platform::OpenFolderPath("/", folder).ok() &&
+           platform::StatOf(folder.Descriptor(), root).ok() && named.SameEntry(root);
 }
 
-bool DeviceBusy(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
+std::string ReportTargetProblem(const std::string& file, const std::vector<std::string>& paths) {
+    if (file.empty()) return {};
+    if (const Status status = platform::CheckWritable(file); !status.ok())
+        return "cannot create the report: " + SystemErrorText(status.error);
+    std::vector<EntryInfo> chain;
+    if (const Status status = WriteChain(file, chain); !status.ok())
+        return "cannot tell where the report would be written: " + SystemErrorText(status.error);
+    for (const std::string& path : paths) {
+        EntryInfo named;
+        if (!IdentityOfNamed(path, named)) continue;  // nothing there: the erase will say so
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (!chain[i].SameEntry(named)) continue;
+            const bool itself = i == 0 && chain[i].kind != platform::EntryKind::Directory;
+            return itself ? "the report would be written to " + path + ", which is being erased"
+                          : "the report would be written inside " + path + ", which is being erased";
+        }
     }
-    return errno == EBUSY;
-}
-
-void RestoreLength(const std::string& path, const struct stat& before) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
-        now.st_size > before.st_size)
-        (void)::ftruncate(fd, before.st_size);
-    ::close(fd);
+    return {};
 }
 
 }  // namespace vantor::cli

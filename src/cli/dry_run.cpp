@@ -1,14 +1,15 @@
-// --dry-run: the first walk alone, listed; nothing is opened for writing.
+// --dry-run: the erase's own plan, listed; nothing is opened for writing. What the erase would
+// refuse is listed as refused, with its reason, and nothing below a refused folder is listed.
 
 #include <cstdio>
 #include <set>
-#include <utility>
+#include <tuple>
 
 #include "cli/disk.h"
 #include "cli/output.h"
 #include "cli/run.h"
-#include "cli/walk.h"
 #include "engine/storage.h"
+#include "engine/walk_plan.h"
 
 namespace vantor::cli {
 
@@ -16,18 +17,8 @@ namespace {
 
 using platform::EntryKind;
 
-// What the erase would do with an entry.
-const char* PlannedAction(const WalkEntry& entry, bool named, const Options& options) {
-    switch (entry.kind) {
-        case EntryKind::Regular: return options.keep ? "overwrite" : "overwrite, delete";
-        case EntryKind::Directory: return options.keep ? "keep" : "remove";
-        case EntryKind::Symlink:
-        case EntryKind::Fifo:
-        case EntryKind::Socket: return options.keep ? "keep" : "remove name";
-        case EntryKind::BlockDevice: return named && options.device ? "overwrite" : "refuse";
-        case EntryKind::Missing: return "missing";
-        default: return "refuse";
-    }
+bool Overwritten(TPlannedAction action) {
+    return action == TPlannedAction::Overwrite || action == TPlannedAction::OverwriteDelete;
 }
 
 }  // namespace
@@ -37,44 +28,55 @@ int DryRun(const Options& options, Output& output) {
     shredder.IntMethod = options.method;
     shredder.IntPasses = options.passes.value_or(1);
     StorageCheck storage;
-    std::set<std::pair<TStorageVerdict, std::string>> warned;
+    TPlanOptions plan;
+    plan.Keep = options.keep;
+    plan.Segment = options.segment.has_value();
+    plan.Device = options.device;
+    plan.Judge = &storage;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, TStorageVerdict, std::string>> warned;
     std::uint64_t files = 0, folders = 0, others = 0, bytes = 0, refused = 0;
     for (const std::string& path : options.paths) {
         const std::string absolute = AbsolutePath(path);
-        WalkItem(absolute, [&](const WalkEntry& entry) {
-            const std::string shown = path + entry.path.substr(absolute.size());
-            std::string action = PlannedAction(entry, entry.path == absolute, options);
-            // What would be overwritten is judged as the erase would judge it, before any pass.
-            StorageAssessment verdict;
-            const bool overwritten = entry.kind == EntryKind::Regular || entry.kind == EntryKind::BlockDevice;
-            if (overwritten && action != "refuse") {
-                verdict = storage.AssessPath(entry.path);
-                if (verdict.Verdict == svNotReachable && options.requireInPlace) action = "refuse";
-                const std::string reason = verdict.Summary();
-                if (verdict.Verdict != svInPlace && !reason.empty() && warned.emplace(verdict.Verdict, reason).second) {
-                    std::string where = verdict.MountPoint.empty() ? DisplayPath(path) : DisplayPath(verdict.MountPoint);
-                    if (!verdict.FileSystemType.empty()) where += " (" + verdict.FileSystemType + ")";
-                    output.Warning(where + ": " + StorageVerdictName(verdict.Verdict) + ": " + reason);
-                }
+        PlanErase(absolute, plan, [&](TPlannedItem item) {
+            // The plan names absolute paths; the user reads the spelling typed.
+            const std::string shown =
+                item.Path.compare(0, absolute.size(), absolute) == 0 ? path + item.Path.substr(absolute.size()) : item.Path;
+            if (Overwritten(item.Action) && item.Judged && item.Storage == svNotReachable && options.requireInPlace) {
+                item.Action = TPlannedAction::Refuse;
+                item.Step = ssRefusedKind;
+                item.Reason = "not reachable in place, and --require-in-place was given";
             }
-            if (action == "refuse" || action == "missing") ++refused;
-            else if (entry.kind == EntryKind::Regular || entry.kind == EntryKind::BlockDevice) ++files, bytes += entry.size;
-            else if (entry.kind == EntryKind::Directory) ++folders;
+            if (item.Judged && item.Storage != svInPlace && !item.StorageReason.empty() &&
+                warned.emplace(item.MountId, item.Device, item.Storage, item.StorageReason).second) {
+                std::string where = item.MountPoint.empty() ? DisplayPath(path) : DisplayPath(item.MountPoint);
+                if (!item.FileSystemType.empty()) where += " (" + item.FileSystemType + ")";
+                output.Warning(where + ": " + StorageVerdictName(item.Storage) + ": " + item.StorageReason);
+            }
+            const bool refusedItem = item.Action == TPlannedAction::Refuse;
+            if (refusedItem) ++refused;
+            else if (Overwritten(item.Action) || item.Kind == EntryKind::Regular) ++files, bytes += item.Size;
+            else if (item.Kind == EntryKind::Directory) ++folders;
             else ++others;
+            const bool judged = item.Judged && Overwritten(item.Action);
             char line[96];
-            std::snprintf(line, sizeof line, "%-13s %10s  %-18s %-18s ", KindName(entry.kind),
-                          HumanBytes(entry.size).c_str(), action.c_str(),
-                          overwritten ? StorageVerdictName(verdict.Verdict) : "-");
-            output.Info(line + DisplayPath(shown));
+            std::snprintf(line, sizeof line, "%-13s %10s  %-18s %-18s ", KindName(item.Kind), HumanBytes(item.Size).c_str(),
+                          PlannedActionName(item.Action), judged ? StorageVerdictName(item.Storage) : "-");
+            std::string text = line + DisplayPath(shown);
+            if (refusedItem) text += "  (" + std::string(ShredStepName(item.Step)) + ": " + DisplayPath(item.Reason) + ")";
+            output.Info(text);
             if (output.JsonWanted()) {
                 nlohmann::ordered_json object = {{"type", "entry"}};
                 AddPathFields(object, shown);
-                object["kind"] = KindName(entry.kind);
-                object["size"] = entry.size;
-                object["action"] = action;
-                if (overwritten) {
-                    object["storage"] = StorageVerdictName(verdict.Verdict);
-                    object["storage_reason"] = verdict.Summary();
+                object["kind"] = KindName(item.Kind);
+                object["size"] = item.Size;
+                object["action"] = PlannedActionName(item.Action);
+                if (refusedItem) {
+                    object["step"] = ShredStepName(item.Step);
+                    object["reason"] = item.Reason;
+                }
+                if (judged) {
+                    object["storage"] = StorageVerdictName(item.Storage);
+                    object["storage_reason"] = item.StorageReason;
                 }
                 output.Json(object);
             }

@@ -15,9 +15,8 @@
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/signals.h"
-#include "cli/walk.h"
 #include "engine/storage.h"
-#include "fsiter/file_iterator.h"
+#include "engine/walk_plan.h"
 
 namespace vantor::cli {
 
@@ -29,6 +28,7 @@ struct Tally {
     std::uint64_t done = 0;
     std::uint64_t failed = 0;
     std::uint64_t interrupted = 0;
+    std::uint64_t notStarted = 0;  // of the failed and interrupted: never reached, left untouched
     std::uint64_t bytes = 0;
 };
 
@@ -43,6 +43,9 @@ public:
         shredder_.IntVerify = options.verify;
         shredder_.IntTrimAfterErase = !options.noTrim;
         shredder_.FilesInFlight = options.jobs;
+        // The user named every item to be destroyed: one that cannot be is no reason to leave
+        // the others, as with rm -r.
+        shredder_.ContinueAfterFailure = true;
         if (options.segment) {
             shredder_.IntSegmentOffset = options.segment->offset;
             shredder_.IntSegmentLength = options.segment->length;
@@ -61,34 +64,38 @@ public:
         };
     }
 
-    // The first walk, before anything is touched: the progress totals, and with --require-in-place
-    // the storage verdict of every item that would be overwritten. False when the erase must not
-    // begin.
+    // The erase's own plan, before anything is touched: the progress totals, and with
+    // --require-in-place the storage verdict of every item that would be overwritten. False when
+    // the erase must not begin.
     bool Prepare(bool showProgress) {
         if (!showProgress && !options_.requireInPlace) return true;
+        TPlanOptions plan;
+        plan.Keep = options_.keep;
+        plan.Segment = options_.segment.has_value();
+        plan.Device = options_.device;
+        if (options_.requireInPlace) plan.Judge = &storage_;
+        plan.Cancelled = [] { return CancelSignal() != 0; };
         std::uint64_t files = 0;
         std::uint64_t bytes = 0;
         std::uint64_t unreachable = 0;
         for (const std::string& path : options_.paths) {
             BeginPath(path);
-            WalkItem(currentEngine_, [&](const WalkEntry& entry) {
-                if (entry.kind == EntryKind::Directory) return;
+            PlanErase(currentEngine_, plan, [&](const TPlannedItem& item) {
+                if (item.Action != TPlannedAction::Overwrite && item.Action != TPlannedAction::OverwriteDelete) return;
                 ++files;
-                bytes += WrittenPerPass(entry.size) * static_cast<std::uint64_t>(PhasesPerItem());
-                if (!options_.requireInPlace || !Overwritten(entry.kind)) return;
-                const StorageAssessment storage = storage_.AssessPath(entry.path);
-                if (storage.Verdict != svNotReachable) return;
+                bytes += WrittenPerPass(item.Size) * static_cast<std::uint64_t>(PhasesPerItem());
+                if (!options_.requireInPlace || !item.Judged || item.Storage != svNotReachable) return;
                 ++unreachable;
                 TShredReport report;
-                report.Path = entry.path;
-                report.Kind = entry.kind;
-                report.Size = entry.size;
+                report.Path = item.Path;
+                report.Kind = item.Kind;
+                report.Size = item.Size;
                 report.Outcome = soFailed;
                 report.Step = ssRefusedKind;
                 report.Reason = "not reachable in place, and --require-in-place was given";
                 report.LeftInPlace = true;
-                report.Storage = storage.Verdict;
-                report.StorageReason = storage.Summary();
+                report.Storage = item.Storage;
+                report.StorageReason = item.StorageReason;
                 Deliver(report);
             });
         }
@@ -106,7 +113,10 @@ public:
         if (record_) *record_ = report::BeginRecord(shredder_);
         bool allDone = Prepare(showProgress);
         if (allDone) {
-            for (const std::string& path : options_.paths) allDone = ErasePath(path) && allDone;
+            for (const std::string& path : options_.paths) {
+                allDone = ErasePath(path) && allDone;
+                SayNotStarted(path);
+            }
         }
         if (progress_) progress_->Finish();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -119,8 +129,6 @@ public:
     }
 
 private:
-    static bool Overwritten(EntryKind kind) { return kind == EntryKind::Regular || kind == EntryKind::BlockDevice; }
-
     // Each verified pass is read back whole: the progress line counts it as one more pass.
     std::int32_t PhasesPerItem() const {
         const std::int32_t passes = shredder_.PassTotal();
@@ -144,6 +152,7 @@ private:
         currentTyped_ = typed;
         currentEngine_ = AbsolutePath(typed);
         pathStorage_.reset();
+        notStartedInPath_ = 0;
     }
 
     void Notice(const std::string& notice) {
@@ -191,33 +200,15 @@ private:
             case soInterrupted: ++tally_.interrupted; break;
             default: ++tally_.failed; break;
         }
+        if (report.Step == ssNotStarted) ++tally_.notStarted, ++notStartedInPath_;
         tally_.bytes += report.BytesOverwritten;
         output_.Item(report);
     }
 
-    // What was there before an engine call, for a report made from its outcome.
-    struct Before {
-        struct stat status {};
-        int lookError = 0;
-        std::uint64_t size = 0;     // a file's length
-        std::uint64_t toWrite = 0;  // over all passes
-    };
-
-    Before LookBefore(const std::string& path, EntryKind kind) {
-        Before before;
-        before.lookError = ::lstat(path.c_str(), &before.status) == 0 ? 0 : errno;
-        if (kind == EntryKind::Regular) {
-            before.size = SizeOf(path);
-            before.toWrite = WrittenPerPass(before.size) * static_cast<std::uint64_t>(shredder_.PassTotal());
-        }
-        return before;
-    }
-
     // One engine call for `enginePath`; a report is made from its outcome when the engine sent
-    // none during the call.
+    // none during the call (it threw).
     template <typename Call>
     TShredOutcome Engine(const std::string& enginePath, EntryKind kind, Call call) {
-        const Before before = LookBefore(enginePath, kind);
         reportsInCall_ = 0;
         TShredOutcome outcome = soFailed;
         std::string error;
@@ -226,41 +217,20 @@ private:
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (options_.keep && kind == EntryKind::Regular && before.lookError == 0)
-            RestoreLength(enginePath, before.status);
-        if (reportsInCall_ == 0) Deliver(FromOutcome(enginePath, kind, outcome, before, error));
+        if (reportsInCall_ == 0) Deliver(FromOutcome(enginePath, kind, outcome, error));
         return outcome;
     }
 
-    TShredReport FromOutcome(const std::string& path, EntryKind kind, TShredOutcome outcome, const Before& before,
-                             const std::string& error) {
+    static TShredReport FromOutcome(const std::string& path, EntryKind kind, TShredOutcome outcome,
+                                    const std::string& error) {
         TShredReport report;
         report.Path = path;
         report.Kind = kind;
         report.Outcome = outcome;
-        report.Size = before.size;
-        if (outcome == soDone) {
-            report.PassesTotal = report.PassesCompleted = kind == EntryKind::Regular ? shredder_.PassTotal() : 0;
-            report.BytesOverwritten = before.toWrite;
-            return report;
-        }
+        if (outcome == soDone) return report;
         report.Step = ssOther;
         report.Reason = !error.empty() ? error : outcome == soInterrupted ? "interrupted" : "not erased";
         report.LeftInPlace = platform::KindOf(path) != EntryKind::Missing;
-        if (outcome != soFailed) return report;
-        // Where the failing step can be told from outside, name it.
-        int stepError = before.lookError;  // nothing there to erase, or nothing we may look at
-        if (stepError == 0 && kind == EntryKind::Regular && report.LeftInPlace) {
-            platform::File file;
-            stepError = platform::OpenExclusive(path, file).error;  // locked, read-only, ...
-        }
-        if (stepError == 0 && kind == EntryKind::BlockDevice && DeviceBusy(path)) stepError = EBUSY;
-        if (stepError != 0) {
-            report.Step = ssOpen;
-            report.Error = stepError;
-            report.Reason = SystemErrorText(stepError);
-            if (kind == EntryKind::BlockDevice && stepError == EBUSY) report.Reason = "mounted or in use (" + report.Reason + ")";
-        }
         return report;
     }
 
@@ -268,24 +238,22 @@ private:
         TShredReport report;
         report.Path = enginePath;
         report.Kind = kind;
-        report.Outcome = step == ssCancelled ? soInterrupted : soFailed;
+        report.Outcome = step == ssNotStarted ? soInterrupted : soFailed;
         report.Step = step;
         report.Reason = reason;
         report.LeftInPlace = kind != EntryKind::Missing;
         Deliver(report);
     }
 
+    // The root of the system, mount points, device nodes and entries that change under the walk
+    // are the engine's to refuse: it reports each, as the dry run lists them.
     bool ErasePath(const std::string& typed) {
         BeginPath(typed);
         const std::string& path = currentEngine_;
         const EntryKind kind = platform::KindOf(path);
         const bool segmentOnly = options_.segment.has_value();
         if (CancelSignal() != 0) {
-            Refuse(path, kind, ssCancelled, "not started");
-            return false;
-        }
-        if (IsSystemRoot(path)) {
-            Refuse(path, kind, ssRefusedKind, "the root of the system is never erased");
+            Refuse(path, kind, ssNotStarted, "the erase was interrupted before it reached this PATH");
             return false;
         }
         if (kind == EntryKind::BlockDevice) {
@@ -298,49 +266,34 @@ private:
                    soDone;
         }
         if (kind == EntryKind::Directory && segmentOnly) {
-            Refuse(path, kind, ssBadInput, "--segment applies to files only");
+            // Said as the engine says it, so that the root reads the same with every option.
+            if (IsSystemRoot(path)) Refuse(path, kind, ssRefusedKind, "the root of the system is never erased");
+            else Refuse(path, kind, ssBadInput, "--segment applies to files only");
             return false;
         }
-        if (kind == EntryKind::Directory && options_.keep) return KeepFolder(path);
+        if (kind == EntryKind::Directory && options_.keep)
+            return Engine(path, kind, [&] { return shredder_.OverwriteFolder(path, true); }) == soDone;
         return Engine(path, kind, [&] { return shredder_.ShredItem(path, segmentOnly, true, options_.keep); }) ==
                soDone;
     }
 
-    // --keep on a folder: every regular file overwritten in place, every name and folder kept.
-    // A failure does not stop the others: the user asked for every file.
-    bool KeepFolder(const std::string& folder) {
-        TVelFileIterator files;
-        files.RecurseSubDirs = true;
-        files.IncludeHiddenDirs = true;
-        files.SetDirectory(folder);
-        bool allDone = true;
-        for (std::string file = files.NextFile(); !file.empty() && CancelSignal() == 0; file = files.NextFile()) {
-            if (platform::KindOf(file) != EntryKind::Regular) continue;
-            allDone = Engine(file, EntryKind::Regular,
-                             [&] { return shredder_.OverwriteItem(file, false, true, nullptr, true); }) == soDone &&
-                      allDone;
-        }
-        TShredReport report;
-        report.Path = folder;
-        report.Kind = EntryKind::Directory;
-        report.LeftInPlace = true;
-        report.Outcome = CancelSignal() != 0 ? soInterrupted : allDone ? soDone : soFailed;
-        if (report.Outcome != soDone) {
-            report.Step = report.Outcome == soInterrupted ? ssCancelled : ssOther;
-            report.Reason = report.Outcome == soInterrupted ? "interrupted" : "not every file was overwritten";
-        }
-        Deliver(report);
-        return report.Outcome == soDone;
+    // The items of a PATH that a stopped erase never reached are one line together; -v lists each.
+    void SayNotStarted(const std::string& typed) {
+        if (notStartedInPath_ == 0) return;
+        output_.Failure(typed, ShredStepName(ssNotStarted),
+                        std::to_string(notStartedInPath_) + (notStartedInPath_ == 1 ? " item" : " items") +
+                            " left in place, untouched");
     }
 
     void Summarize(double elapsed, int status) {
         const std::uint64_t items = tally_.done + tally_.failed + tally_.interrupted;
         if (options_.verbose || progress_) {
             char line[256];
-            std::snprintf(line, sizeof line, "%llu done, %llu failed, %llu interrupted; %s overwritten in %.1f s",
+            std::snprintf(line, sizeof line,
+                          "%llu done, %llu failed, %llu interrupted (%llu not started); %s overwritten in %.1f s",
                           static_cast<unsigned long long>(tally_.done), static_cast<unsigned long long>(tally_.failed),
-                          static_cast<unsigned long long>(tally_.interrupted), HumanBytes(tally_.bytes).c_str(),
-                          elapsed);
+                          static_cast<unsigned long long>(tally_.interrupted),
+                          static_cast<unsigned long long>(tally_.notStarted), HumanBytes(tally_.bytes).c_str(), elapsed);
             // Asked for with -v it is part of the output; otherwise it ends the progress line.
             if (options_.verbose) output_.Info(line);
             else output_.Status(line);
@@ -351,6 +304,7 @@ private:
                                   {"done", tally_.done},
                                   {"failed", tally_.failed},
                                   {"interrupted", tally_.interrupted},
+                                  {"not_started", tally_.notStarted},
                                   {"bytes_overwritten", tally_.bytes},
                                   {"elapsed_seconds", elapsed},
                                   {"exit_status", status}};
@@ -370,6 +324,7 @@ private:
     std::string currentTyped_;
     std::string currentEngine_;
     std::uint64_t reportsInCall_ = 0;
+    std::uint64_t notStartedInPath_ = 0;
 };
 
 }  // namespace

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
+#include "cli/disk.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/run.h"
@@ -17,14 +16,13 @@ namespace {
 
 using namespace vantor::cli;
 
-// A report file that cannot be made is found before anything is touched.
-bool CanCreate(const std::string& file) {
-    if (file.empty()) return true;
-    std::ofstream probe(file, std::ios::out | std::ios::trunc);
-    if (probe.is_open()) return true;
-    const int error = errno;
-    std::fprintf(stderr, "vantor-cli: %s: cannot create the report: %s\n", DisplayPath(file).c_str(),
-                 vantor::SystemErrorText(error).c_str());
+// A report that cannot be made, or that the erase would destroy, is found before anything is
+// touched; nothing is created or emptied to find it.
+bool ReportTargetUsable(const std::string& file, const Options& options) {
+    const std::string problem = ReportTargetProblem(file, options.paths);
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "vantor-cli: %s: %s\nTry 'vantor-cli --help' for more information.\n",
+                 DisplayPath(file).c_str(), DisplayPath(problem).c_str());
     return false;
 }
 
@@ -52,7 +50,8 @@ int WriteRecord(const Options& options, Output& output, vantor::report::ErasureR
 int main(int argc, char** argv) {
     Options options;
     if (const auto status = ParseOptions(argc, argv, options)) return *status;
-    if (!CanCreate(options.reportFile) || !CanCreate(options.reportPdf)) return kExitUsage;
+    if (!ReportTargetUsable(options.reportFile, options) || !ReportTargetUsable(options.reportPdf, options))
+        return kExitUsage;
 
     Output output(options.json, options.quiet, options.verbose);
     if (options.dryRun) return DryRun(options, output);

@@ -62,6 +62,9 @@ std::optional<int> CheckCombination(const Options& options) {
     } else if (options.paths.empty()) {
         return UsageError("PATH is required");
     }
+    // A segment overwrite leaves the rest of the file readable: deleting the file after it would
+    // throw away the only name under which the rest can still be destroyed.
+    if (options.segment && !options.keep) return UsageError("--segment overwrites part of a file and needs --keep");
     if (options.dryRun && (!options.reportFile.empty() || !options.reportPdf.empty()))
         return UsageError("--report and --report-pdf record an erase; --dry-run changes nothing");
     if (options.reportNoPaths && options.reportFile.empty() && options.reportPdf.empty())
@@ -115,7 +118,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.add_flag("-k,--keep", options.keep, "overwrite in place and delete nothing; a folder keeps every name");
     std::string segment;
     auto* segmentOption =
-        app.add_option("--segment", segment, "overwrite only LENGTH bytes from OFFSET of each file (K, M, G, T suffixes)")
+        app.add_option("--segment", segment, "with --keep: overwrite only LENGTH bytes from OFFSET of each file (K, M, G, T suffixes)")
             ->check([](const std::string& text) {
                 return ParseSegment(text) ? std::string() : std::string("expected OFFSET:LENGTH, LENGTH above 0");
             })

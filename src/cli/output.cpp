@@ -65,7 +65,10 @@ void Output::Json(const nlohmann::ordered_json& object) {
 }
 
 void Output::Item(const TShredReport& report) {
-    if (report.Outcome != soDone) {
+    if (report.Step == ssNotStarted) {
+        // Counted in one line per PATH by the erase; each is named only when asked for.
+        if (verbose_) Info(std::string("not started ") + KindName(report.Kind) + " " + DisplayPath(report.Path));
+    } else if (report.Outcome != soDone) {
         const std::string reason = report.Reason.empty() ? std::string(OutcomeName(report.Outcome)) : report.Reason;
         Failure(report.Path, ShredStepName(report.Step), reason);
     } else if (verbose_) {

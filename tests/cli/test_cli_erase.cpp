@@ -6,7 +6,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "cli_runner.h"
@@ -210,7 +212,7 @@ TEST(CliKeep, EveryFileStaysWithNoneOfItsBytes) {
         }
     }
     EXPECT_TRUE(PathExists(dir / "tree/link"));
-    EXPECT_EQ(JsonLines(result.out).back()["done"], static_cast<int>(files.size()) + 1);  // and the folder
+    EXPECT_EQ(JsonLines(result.out).back()["done"], static_cast<int>(files.size()) + 2);  // the link and the folder, kept
 }
 
 TEST(CliSegment, OnlyTheRangeIsOverwritten) {
@@ -226,6 +228,18 @@ TEST(CliSegment, OnlyTheRangeIsOverwritten) {
     EXPECT_TRUE(std::equal(now.begin() + 8192, now.end(), contents.begin() + 8192));
 }
 
+// Waits until a pass of ones has reached the first byte of a file of zeros: the erase is then
+// under way on it.
+bool PassOfOnesBegan(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    unsigned char first = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((::pread(fd, &first, 1, 0) != 1 || first != 0xFF) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::close(fd);
+    return first == 0xFF;
+}
+
 // Ctrl-C or SIGTERM during a pass over a large file: out within a second, the file interrupted.
 TEST(CliCancel, SignalEndsThePassWithinASecond) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
@@ -237,14 +251,7 @@ TEST(CliCancel, SignalEndsThePassWithinASecond) {
         ASSERT_EQ(::truncate(file.c_str(), 512LL << 20), 0);
         CliProcess process({"--json", "-m", "ones", "-n", "5", "large"}, dir.Path());
 
-        // Wait until the first pass is under way.
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        unsigned char first = 0;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((::pread(fd, &first, 1, 0) != 1 || first != 0xFF) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::close(fd);
-        ASSERT_EQ(first, 0xFF) << "the overwrite never started";
+        ASSERT_TRUE(PassOfOnesBegan(file)) << "the overwrite never started";
 
         const auto sent = std::chrono::steady_clock::now();
         ::kill(process.Pid(), signal);
@@ -260,6 +267,125 @@ TEST(CliCancel, SignalEndsThePassWithinASecond) {
         EXPECT_EQ(objects.back()["exit_status"], status);
         EXPECT_NE(result.err.find("vantor-cli: large: "), std::string::npos) << result.err;
     }
+}
+
+// A file that cannot be erased stops nothing else, as with rm -r: every other file of the tree is
+// erased (or, with --keep, overwritten), and only the folders that hold the survivor stay. The
+// subfolder's files come after the locked one in any listing order, since a folder's own files
+// are taken before its subfolders; one job makes the order certain.
+TEST(CliContinue, TreeGoesOnPastAFileThatFails) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep" : "erase");
+        TempDir dir;
+        MakeDirs(dir / "tree/sub");
+        const Bytes locked = Repeated("LOCKED-MARKER", 6000);
+        WriteFileBytes(dir / "tree/locked", locked);
+        const std::vector<std::string> others = {"tree/sub/f0", "tree/sub/f1", "tree/sub/f2", "tree/top"};
+        for (const std::string& name : others) WriteFileBytes(dir / name, Repeated("OTHER-MARKER", 5000));
+        LockedFile lock(dir / "tree/locked");
+
+        std::vector<std::string> args = {"--json", "-j", "1", "tree"};
+        if (keep) args.insert(args.begin(), "--keep");
+        const CliResult result = RunCli(args, dir.Path());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(ReadFileBytes(dir / "tree/locked"), locked);
+        const std::vector<json> objects = JsonLines(result.out);
+        EXPECT_EQ(ItemFor(objects, "tree/locked").value("step", ""), "open") << result.out;
+        EXPECT_EQ(objects.back()["not_started"], 0) << result.out;
+        for (const std::string& name : others) {
+            SCOPED_TRACE(name);
+            if (keep) {
+                EXPECT_EQ(ReadFileBytes(dir / name).size(), 5000u);
+                EXPECT_FALSE(Contains(ReadFileBytes(dir / name), "OTHER-MARKER"));
+            } else {
+                EXPECT_FALSE(PathExists(dir / name));
+            }
+        }
+        EXPECT_EQ(PathExists(dir / "tree/sub"), keep);
+    }
+}
+
+// A PATH that fails never keeps the later ones from being erased.
+TEST(CliContinue, LaterPathsAreErasedAfterAnEarlierOneFails) {
+    struct FirstPath {
+        const char* path;
+        // Makes what the PATH names; what it returns holds a lock until the run is over.
+        std::function<std::unique_ptr<LockedFile>(const TempDir&)> make;
+        const char* failedItem;
+    };
+    const FirstPath cases[] = {
+        {"missing", [](const TempDir&) { return nullptr; }, "missing"},
+        {"first",
+         [](const TempDir& dir) {
+             WriteFilled(dir / "first", 3000, 'f');
+             return std::make_unique<LockedFile>(dir / "first");
+         },
+         "first"},
+        {"first",
+         [](const TempDir& dir) {
+             MakeDirs(dir / "first");
+             WriteFilled(dir / "first/locked", 3000, 'f');
+             return std::make_unique<LockedFile>(dir / "first/locked");
+         },
+         "first/locked"},
+        {"/dev/null", [](const TempDir&) { return nullptr; }, "/dev/null"},
+    };
+    for (const FirstPath& c : cases) {
+        SCOPED_TRACE(c.failedItem);
+        TempDir dir;
+        const std::unique_ptr<LockedFile> lock = c.make(dir);
+        MakeDirs(dir / "later-tree/sub");
+        WriteFilled(dir / "later-tree/sub/x", 5000, 'x');
+        WriteFilled(dir / "later-file", 5000, 'y');
+
+        const CliResult result = RunCli({"--json", c.path, "later-tree", "later-file"}, dir.Path());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(ItemFor(JsonLines(result.out), c.failedItem).value("outcome", ""), "failed") << result.out;
+        EXPECT_FALSE(PathExists(dir / "later-tree"));
+        EXPECT_FALSE(PathExists(dir / "later-file"));
+    }
+}
+
+// Stopped by SIGTERM in a tree's first file: every item the erase never reached is reported as
+// not started, in one line for the tree, one line each with -v, one JSON object each, and each in
+// the erasure record; so is a later PATH the erase never began.
+TEST(CliCancel, ItemsNotReachedAreEachReported) {
+    TempDir dir;
+    MakeDirs(dir / "tree/sub");
+    // Sparse, so made at once; the passes of ones then write every byte of it.
+    WriteFileText(dir / "tree/large", "");
+    ASSERT_EQ(::truncate((dir / "tree/large").c_str(), 512LL << 20), 0);
+    std::vector<std::string> waiting = {"tree/sub"};
+    for (int i = 0; i < 12; ++i) waiting.push_back("tree/sub/f" + std::to_string(i));
+    for (std::size_t i = 1; i < waiting.size(); ++i) WriteFilled(dir / waiting[i], 2000, 'w');
+    WriteFilled(dir / "later", 2000, 'l');
+    waiting.push_back("later");
+
+    CliProcess process({"-v", "--json", "-j", "1", "-m", "ones", "-n", "5", "--report", "record.json", "tree", "later"},
+                       dir.Path());
+    ASSERT_TRUE(PassOfOnesBegan(dir / "tree/large")) << "the overwrite never started";
+    ::kill(process.Pid(), SIGTERM);
+    const CliResult result = process.Wait(std::chrono::seconds(20));
+    EXPECT_EQ(result.status, 143) << result.err;
+
+    const std::vector<json> objects = JsonLines(result.out);
+    const Bytes document = ReadFileBytes(dir / "record.json");
+    const json record = json::parse(std::string(document.begin(), document.end()));
+    for (const std::string& name : waiting) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(PathExists(dir / name));
+        const json item = ItemFor(objects, name);
+        EXPECT_EQ(item.value("step", ""), "not started") << result.out;
+        EXPECT_EQ(item.value("left_in_place", false), true);
+        EXPECT_NE(result.err.find(" " + name + "\n"), std::string::npos) << result.err;
+        int inRecord = 0;
+        for (const json& recorded : record["items"])
+            inRecord += recorded["path"] == dir / name && recorded["step"] == "not started";
+        EXPECT_EQ(inRecord, 1);
+    }
+    EXPECT_EQ(objects.back()["not_started"], waiting.size());
+    EXPECT_NE(result.err.find("vantor-cli: tree: not started: 13 items left in place"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("vantor-cli: later: not started: 1 item left in place"), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli_runner.h"
+#include "engine/walk_test_support.h"
 
 namespace vantor::testing {
 namespace {
@@ -117,6 +118,57 @@ TEST(CliReport, NoPathsLeavesNoPathInEither) {
     EXPECT_NE(pdf->find("2: 2 done"), std::string::npos) << *pdf;
     for (const std::string& secret : {std::string("acme"), std::string("contract"), std::string("/tmp")})
         EXPECT_EQ(pdf->find(secret), std::string::npos) << secret;
+}
+
+// A report that the erase would destroy, or that would overwrite what is erased, is a usage error
+// before anything is touched: judged by what the report's folders are, not by how they are
+// spelled. A report beside the trees (even under a name that begins like one) is written.
+TEST(CliReport, TargetInsideAnErasedTreeIsRefusedUpFront) {
+    struct TargetCase {
+        std::vector<std::string> args;
+        int status;
+        std::string message;  // on stderr
+        std::string written;  // the report that must exist afterwards, for a run that goes ahead
+    };
+    const std::string erased = "which is being erased";
+    const TargetCase cases[] = {
+        {{"--report", "tree/r.json", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "tree/sub/r.json", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "tree/existing.json", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "tlink/sub/r.json", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "tree/sub/../r.json", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "old.json", "--report-pdf", "tree/r.pdf", "file", "tree"}, 2, "inside tree, " + erased, ""},
+        {{"--report", "file", "file"}, 2, "written to file, " + erased, ""},
+        {{"--report", "hard", "file"}, 2, "written to file, " + erased, ""},
+        {{"--report", "nofolder/r.json", "tree"}, 2, "cannot create the report", ""},
+        {{"--report", "tree-report/r.json", "tree"}, 0, "", "tree-report/r.json"},
+        {{"--report", "elsewhere/r.json", "link"}, 0, "", "elsewhere/r.json"},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        TempDir dir;
+        MakeDirs(dir / "tree/sub");
+        MakeDirs(dir / "tree-report");
+        MakeDirs(dir / "elsewhere");
+        WriteFilled(dir / "tree/sub/a", 3000, 'a');
+        WriteFileText(dir / "tree/existing.json", "an earlier record that must stay");
+        WriteFileText(dir / "old.json", "another record that must stay");
+        WriteFilled(dir / "file", 3000, 'f');
+        ASSERT_EQ(::link((dir / "file").c_str(), (dir / "hard").c_str()), 0);
+        ASSERT_EQ(::symlink("tree", (dir / "tlink").c_str()), 0);
+        ASSERT_EQ(::symlink("elsewhere", (dir / "link").c_str()), 0);
+        const auto before = Fingerprint(dir.Path());
+
+        const CliResult result = RunCli(c.args, dir.Path());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        if (c.status == 2) {
+            EXPECT_EQ(Fingerprint(dir.Path()), before);
+            continue;
+        }
+        EXPECT_FALSE(PathExists(dir / c.args.back()));
+        EXPECT_EQ(json::parse(Text(dir / c.written))["type"], "erasure-record");
+    }
 }
 
 // Every item carries its verdict; the warning is given once per file system and cause, not per file.
