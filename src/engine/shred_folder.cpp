@@ -126,8 +126,8 @@ private:
             run_.Emit(report);
             return;
         }
-        const char* reason = mode_ == TreeMode::Erase ? "left in place: an item inside it was not erased"
-                                                      : "left in place: not every file in it was overwritten";
+        const char* reason = mode_ != TreeMode::Keep ? "left in place: an item inside it was not erased"
+                                                     : "left in place: not every file in it was overwritten";
         Report(named_.Path(), StepResult::Fail(outcome == soInterrupted ? ssCancelled : ssRemoveFolder, 0, reason),
                outcome);
     }
@@ -204,6 +204,11 @@ private:
                 top.subfolders.push_back({listed.name, info});
                 continue;
             }
+            // Keep mode has nothing to do with a link, FIFO or socket: no data of its own, and its
+            // name stays. A device node is still refused, and said so.
+            if (mode_ == TreeMode::Keep && (info.kind == EntryKind::Symlink || info.kind == EntryKind::Fifo ||
+                                            info.kind == EntryKind::Socket))
+                continue;
             if (pool_) {
                 if (!pool_->Submit(top.folder, stack.FolderPath(), listed.name, info)) return pool_->Outcome();
                 continue;
@@ -433,7 +438,8 @@ TShredOutcome TShredder::ShredFolder(const std::string& Item, bool Silent) {
 }
 
 TShredOutcome TShredder::OverwriteFolder(const std::string& Item, bool Silent) {
-    return FolderCall(*this, Item, Silent, true, TreeMode::Keep);
+    // No name changes, so the folder's read-only attribute stays as it is.
+    return FolderCall(*this, Item, Silent, false, TreeMode::Keep);
 }
 
 TShredOutcome TShredder::ShredFolderFiles(const std::string& Item, bool Silent) {
