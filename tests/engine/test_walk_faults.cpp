@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -76,27 +77,37 @@ TEST(WalkFaults, FolderThatCannotBeListedFailsTheErase) {
 }
 
 // The file's folder turns append-only just before the last pass: the overwrite succeeds, every
-// rename and delete in the folder is refused. Named directly, or met by the walk of a tree.
+// rename and delete in the folder is refused. Named directly, or met by the walk of a tree. The
+// erase may still cut the file to nothing after its good overwrite, so whether it was overwritten
+// is read from the device, where the old contents would still be.
 class DeleteRefusedTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DeleteRefusedTest, OverwrittenFileThatStaysIsAFailure) {
     const bool walked = GetParam();
-    TempDir tmp;
-    const std::string tree = tmp / "tree";
+    testing::LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string tree = image.MountPoint() + "/tree";
     const std::string folder = tree + "/dir";
     MakeDirs(folder);
     const std::string file = folder + "/file";
-    testing::WriteFilled(file, 8192, 'k');
-    // Held open, so that the flag comes off whatever names the erase left on the way to it.
+    const std::string marker = "<overwritten-before-the-refused-delete-3h6t>";
+    testing::WriteFileBytes(file, testing::Repeated(marker, 8192));
+    sync();
+    ASSERT_TRUE(image.ImageContains(testing::AsBytes(marker))) << "the marker never reached the device";
+    // Held open, so that the flag comes off whatever names the erase left on the way to it, and
+    // let go before the image is unmounted.
     struct HeldFolder {
         int fd;
-        ~HeldFolder() {
+        void Release() {
+            if (fd < 0) return;
             SetInodeFlag(fd, FS_APPEND_FL, false);
             close(fd);
+            fd = -1;
         }
+        ~HeldFolder() { Release(); }
     } held{open(folder.c_str(), O_RDONLY | O_DIRECTORY)};
     if (!SetInodeFlag(held.fd, FS_APPEND_FL, true) || !SetInodeFlag(held.fd, FS_APPEND_FL, false))
-        GTEST_SKIP() << "the temporary folder's file system has no append-only flag";
+        GTEST_SKIP() << "the image's file system has no append-only flag";
 
     TShredder shredder;
     shredder.IntMethod = smOnes;
@@ -107,18 +118,24 @@ TEST_P(DeleteRefusedTest, OverwrittenFileThatStaysIsAFailure) {
     EXPECT_EQ(shredder.ShredItem(walked ? tree : file, false, true, false), soFailed);
 
     ASSERT_TRUE(PathExists(file)) << "the file is not under its own name any more";
-    for (std::uint8_t byte : ReadFileBytes(file)) {
-        ASSERT_EQ(byte, 0xFF) << "the file was not overwritten";
-    }
+    // Whatever length is left must hold the last pass only.
+    const testing::Bytes left = ReadFileBytes(file);
+    EXPECT_TRUE(left.empty() || left.size() == 8192) << "the file was cut to " << left.size() << " bytes";
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](std::uint8_t byte) { return byte == 0xFF; }))
+        << "the file's contents are not the last pass";
     const TShredReport report = reports.One(file);
     EXPECT_TRUE(report.Step == ssRename || report.Step == ssDelete) << ShredStepName(report.Step);
     EXPECT_EQ(report.Error, EPERM);
     EXPECT_EQ(report.Reason, SystemErrorText(EPERM));
     EXPECT_EQ(report.PassesCompleted, 1);
+    EXPECT_GE(report.BytesOverwritten, 8192u);
     EXPECT_TRUE(report.LeftInPlace);
     if (walked) {
         EXPECT_TRUE(PathExists(tree));
     }
+    held.Release();
+    image.Unmount();
+    EXPECT_FALSE(image.ImageContains(testing::AsBytes(marker))) << "the file was not overwritten";
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, DeleteRefusedTest, ::testing::Values(false, true),

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,18 @@ inline std::map<std::string, std::string> Fingerprint(const std::string& root) {
     };
     visit(root, ".");
     return result;
+}
+
+// Every path below `root` (itself included), read through lstat only: what an erase left, to
+// compare with what the tree held.
+inline std::set<std::string> TreePaths(const std::string& root) {
+    std::set<std::string> paths;
+    if (!PathExists(root)) return paths;
+    paths.insert(root);
+    if (S_ISDIR(ModeOf(root)))
+        for (const std::string& name : ListNames(root))
+            for (const std::string& path : TreePaths(root + "/" + name)) paths.insert(path);
+    return paths;
 }
 
 inline std::uint64_t HashOfFile(const std::string& path) {
