@@ -79,14 +79,14 @@ int WipeFreeSpaceOf(const Options& options, Output& output, bool showProgress, r
     if (removed > 0) notice("removed " + std::to_string(removed) + " work folder(s) left by an earlier wipe");
 
     std::uint64_t done = 0, failed = 0, interrupted = 0;
+    // The report is shown once the wipe has returned: a signal that came in its last moments
+    // makes it an interrupted wipe, never a done one.
+    TShredReport result;
+    bool reported = false;
     shredder.OnItemReport = [&](TShredder&, const TShredReport& item) {
-        if (record) record->Items.push_back(item);
-        TShredReport shown = item;
-        if (shown.Path.compare(0, folder.size(), folder) == 0) shown.Path = typed + shown.Path.substr(folder.size());
-        ++(item.Outcome == soDone ? done : item.Outcome == soInterrupted ? interrupted : failed);
-        output.Item(shown);
+        result = item;
+        reported = true;
     };
-
     FreeSpaceProgress progress;
     if (showProgress) {
         progress.OnStatus = [&](const FreeSpaceStatus& status) { output.Progress(StatusLine(status)); };
@@ -109,18 +109,37 @@ int WipeFreeSpaceOf(const Options& options, Output& output, bool showProgress, r
         ++failed;
     }
     if (showProgress) output.Progress(std::string());
-    if (record) report::EndRecord(*record);
 
     const int signal = CancelSignal();
+    if (reported) {
+        if (signal != 0 && result.Outcome == soDone) {
+            result.Outcome = soInterrupted;
+            result.Step = ssCancelled;
+            result.LeftInPlace = true;
+            result.Reason = "interrupted by signal " + std::to_string(signal) + " as the wipe ended";
+        }
+        outcome = result.Outcome;
+        if (record) record->Items.push_back(result);
+        TShredReport shown = result;
+        if (shown.Path.compare(0, folder.size(), folder) == 0) shown.Path = typed + shown.Path.substr(folder.size());
+        ++(result.Outcome == soDone ? done : result.Outcome == soInterrupted ? interrupted : failed);
+        output.Item(shown);
+    }
+    if (record) report::EndRecord(*record);
+
     const int status = signal != 0 ? 128 + signal : outcome == soDone && failed == 0 ? 0 : 1;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (options.verbose || showProgress) {
-        char line[128];
-        std::snprintf(line, sizeof line, "free space of %s: %s in %.1f s", DisplayPath(typed).c_str(),
-                      outcome == soDone ? "wiped" : OutcomeName(outcome), elapsed);
-        if (options.verbose) output.Info(line);
-        else output.Status(line);
+    // The verdict is part of the result: what the wipe could not reach is said wherever it is
+    // shown, not only in the machine-readable forms.
+    char head[160];
+    std::snprintf(head, sizeof head, "free space of %s: %s in %.1f s", DisplayPath(typed).c_str(),
+                  outcome == soDone ? "wiped" : OutcomeName(outcome), elapsed);
+    std::string line = head;
+    if (reported) {
+        line += std::string("; storage: ") + StorageVerdictName(result.Storage);
+        if (!result.StorageReason.empty()) line += ": " + result.StorageReason;
     }
+    output.Info(line);
     if (output.JsonWanted()) {
         output.Json({{"type", "summary"}, {"free_space", true}, {"items", done + failed + interrupted},
                      {"done", done}, {"failed", failed}, {"interrupted", interrupted},

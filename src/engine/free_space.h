@@ -4,10 +4,13 @@
 // overwritten by filling the free space with files of the chosen method's data, then creating
 // many empty files with long random names, and deleting everything again.
 //
-// The wipe works in one hidden folder of its own, made in the folder it is given and named with
-// kFreeSpaceWorkPrefix; it never leaves that folder, and it never returns (cancelled, failed or
-// thrown through) with its files still filling the disk. A folder left by a crash is recognised
-// by its name and removed by CleanLeftoverFreeSpaceWork.
+// The wipe works in one hidden folder of its own, made in the folder it is given, beside a marker
+// file that proves it is the wipe's own (a random id, the process, the folder's name; mode 0600,
+// locked while the wipe lives); both names begin with kFreeSpaceWorkPrefix, but a name alone never
+// makes anything the wipe's. It never leaves that folder, and it never returns (cancelled, failed
+// or stopped) with its files still filling the disk. What a killed wipe left is recognised by its
+// marker and removed by CleanLeftoverFreeSpaceWork. No setting of the system is changed: what the
+// file system keeps in reserve stays unfilled, and the verdict says how much.
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +21,7 @@
 
 namespace vantor {
 
-// The beginning of every work folder's name.
+// The beginning of the names the wipe makes in the folder it is given.
 inline constexpr const char* kFreeSpaceWorkPrefix = ".vantor-free-space-";
 
 enum class FreeSpacePhase : std::uint8_t {
@@ -69,10 +72,12 @@ struct FreeSpaceProgress {
 // CommandTemplateError for a malformed command template; nothing else escapes.
 TShredOutcome WipeFreeSpace(TShredder& shredder, const std::string& folder, const FreeSpaceProgress& progress = {});
 
-// Removes every work folder (and the fill and name files in it) that an earlier wipe left in
-// `folder` when it was killed. Call it before a wipe, and when the window or the command line
-// starts. `removed` counts the folders removed. An entry with the prefix that is not a folder of
-// plain files is left alone and reported (EEXIST for a link or a nested folder).
+// Removes what earlier wipes left in `folder` when they were killed: only what their marker proves
+// to be theirs (the marker's names, the work folder it names with the fill and name files in it),
+// and only when no live wipe holds the marker. Anything else, whatever its name, is left alone. An
+// entry the wipe does not make inside a marked work folder keeps that folder and its marker in
+// place (EEXIST). Call it before a wipe, and when the window or the command line starts.
+// `removed` counts the work areas removed.
 platform::Status CleanLeftoverFreeSpaceWork(const std::string& folder, int* removed = nullptr);
 
 // For a folder that stays after one of its entries was deleted: creates and deletes an empty file

@@ -418,8 +418,9 @@ Status ReadBlockDeviceChain(std::uint32_t major, std::uint32_t minor, std::vecto
 Status TrimFileSystem(const std::string& mountPoint, std::uint64_t& trimmedBytes);
 
 // ---- free space -------------------------------------------------------------------------------
-// What the free-space wipe needs: the space left on a file system, and one folder of its own that
-// it reaches only through an open handle, so that nothing outside it is ever named or touched.
+// What the free-space wipe needs beyond the folder handles above: the space left on a file system,
+// files and folders it makes inside a folder handle (never through a path, never following a
+// link), writes past the page cache, and what the file system keeps out of any file's reach.
 
 struct FreeSpace {
     std::uint64_t blockSize = 0;       // the fundamental block size (f_frsize)
@@ -430,108 +431,74 @@ struct FreeSpace {
     std::uint64_t freeInodes = 0;
 };
 
-// statvfs of the file system that holds `path`.
+// statvfs of the file system that holds `path`, or the open folder.
 Status FreeSpaceOf(const std::string& path, FreeSpace& space);
+Status SpaceOf(const Folder& folder, FreeSpace& space);
 
 // In the folder open as `folderFd`: a new empty regular file (O_CREAT | O_EXCL | O_NOFOLLOW,
-// mode 0600), closed at once; and unlinkat of a file (a folder is refused).
+// mode 0600), closed at once; unlinkat of a file (a folder is refused); fsync of the folder.
 Status CreateEmptyFileAt(int folderFd, const std::string& name);
 Status DeleteFileAt(int folderFd, const std::string& name);
-// fsync of the folder open as `folderFd`.
 Status SyncFolderAt(int folderFd);
 
-// A file created in a WorkFolder, open for writing; closed when the object goes.
-class WorkFile {
-public:
-    WorkFile() = default;
-    ~WorkFile();
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-    WorkFile(WorkFile&& other) noexcept;
-    WorkFile& operator=(WorkFile&& other) noexcept;
+// A new folder `name` in `parent` (mode 0700; EEXIST when the name is taken), opened.
+Status MakeFolderIn(const Folder& parent, const std::string& name, Folder& made);
+// The folder `name` in `parent`, never through a link (ELOOP or ENOTDIR otherwise).
+Status OpenFolderIn(const Folder& parent, const std::string& name, Folder& folder);
+// A new regular file `name` in `folder` (mode 0600; EEXIST when the name is taken), open for
+// reading and writing.
+Status CreateFileIn(const Folder& folder, const std::string& name, File& file);
+// A file in `folder` that has no name yet (O_TMPFILE, mode 0600): whatever is written to it is
+// complete before LinkOpenFile gives it its name (EEXIST when that is taken). A process killed
+// before that leaves nothing behind.
+Status CreateUnnamedFileIn(const Folder& folder, File& file);
+// A further name `name` in `folder` for an open regular file (its first one, for an unnamed file):
+// the file held open is named, whatever took its other names meanwhile.
+Status LinkOpenFile(const File& file, const Folder& folder, const std::string& name);
+// The existing regular file `name` in `folder`, never through a link and never blocking, open for
+// writing (`write`) or reading only; EINVAL for anything but a regular file.
+Status OpenFileIn(const Folder& folder, const std::string& name, bool write, File& file);
+// A new empty regular file `name` in `folder`, closed again at once.
+Status CreateEmptyFileIn(const Folder& folder, const std::string& name);
+// A further name `to` in `toFolder` for the entry `from` of `fromFolder` (linkat, no link followed).
+Status LinkIn(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to);
+// The names in a folder from its top, "." and ".." left out, with what each is (lstat: links are
+// not followed); at most `maxEntries` when that is not 0, so that a huge folder can be emptied in
+// batches with a bounded memory. The handle stays unmoved.
+Status ListSome(const Folder& folder, std::vector<DirEntry>& entries, std::size_t maxEntries);
+// The permission bits of the file `name` in `folder` (fchmodat): a change of its inode alone.
+Status SetModeIn(const Folder& folder, const std::string& name, std::uint32_t mode);
+// syncfs of the file system the folder is on: every change waiting in its log is written (XFS
+// gathers changes in memory that a folder's fsync alone does not write).
+Status SyncFileSystemOf(const Folder& folder);
+// flock(LOCK_EX | LOCK_NB) on an open file, held until it is closed: EBUSY while another open
+// file holds it, so that a second process sees the first one's live work.
+Status TryLockFile(const File& file);
+// The user the process acts as (geteuid), the owner of everything it creates; the owner of an
+// open file or folder; this process's id.
+std::uint32_t EffectiveUser();
+Status OwnerOf(int fd, std::uint32_t& owner);
+std::uint64_t ProcessId();
 
-    bool IsOpen() const { return fd_ >= 0; }
-    // As File::WriteAt: a short write is not an error; EINTR is retried.
-    Status WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written);
-    // Starts writing a range to the device and returns at once (sync_file_range); AwaitWriteback
-    // returns once a range has been written. Neither makes the file's metadata durable: SyncData
-    // does.
-    Status StartWriteback(std::uint64_t offset, std::uint64_t length);
-    Status AwaitWriteback(std::uint64_t offset, std::uint64_t length);
-    Status SyncData();
-    // Writes from here on go straight to the device, past the page cache (O_DIRECT), and must
-    // then be aligned to kReadBackAlignment in memory, offset and length (EINVAL otherwise, and
-    // where the file system refuses it); false turns it off again.
-    Status SetDirect(bool on);
-    Status Close();
+// Writes through `file` from here on go straight to the device, past the page cache (O_DIRECT),
+// and must then be aligned to kReadBackAlignment in memory, offset and length (EINVAL otherwise,
+// and where the file system refuses it); false turns it off again.
+Status SetDirectWrites(File& file, bool on);
+// Starts writing a range to the device and returns at once (sync_file_range); AwaitWriteback
+// returns once a range has been written. Neither makes the file's metadata durable: SyncData does.
+Status StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length);
+Status AwaitWriteback(const File& file, std::uint64_t offset, std::uint64_t length);
 
-private:
-    friend class WorkFolder;
-    int fd_ = -1;
-};
-
-// An open folder (O_DIRECTORY | O_NOFOLLOW): every name below is looked up in it, never through
-// a path, so a folder swapped for a link after it was opened is never followed.
-class WorkFolder {
-public:
-    WorkFolder() = default;
-    ~WorkFolder();
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    WorkFolder(WorkFolder&& other) noexcept;
-    WorkFolder& operator=(WorkFolder&& other) noexcept;
-
-    // The folder at `path`, as the user named it (links in the path are the user's own).
-    static Status Open(const std::string& path, WorkFolder& folder);
-
-    bool IsOpen() const { return fd_ >= 0; }
-    int Descriptor() const { return fd_; }
-
-    // A new folder `name` here (mode 0700; EEXIST when the name is taken), opened.
-    Status MakeFolder(const std::string& name, WorkFolder& folder) const;
-    // The existing folder `name` here; ELOOP or ENOTDIR when it is a link or not a folder.
-    Status OpenFolder(const std::string& name, WorkFolder& folder) const;
-    // A new regular file `name` here (mode 0600; EEXIST when the name is taken), open for writing.
-    Status CreateFile(const std::string& name, WorkFile& file) const;
-    // The existing regular file `name` here, open for writing (never through a link).
-    Status OpenFile(const std::string& name, WorkFile& file) const;
-    // A new empty regular file `name` here, closed again at once.
-    Status CreateEmptyFile(const std::string& name) const;
-    // unlinkat of a file here; a folder is refused (EISDIR).
-    Status DeleteFile(const std::string& name) const;
-    // unlinkat(AT_REMOVEDIR) of an empty folder here.
-    Status RemoveFolder(const std::string& name) const;
-    // The names here, "." and ".." left out, with what each is (lstat: links are not followed);
-    // at most `maxEntries` of them when that is not 0, so that a huge folder can be emptied in
-    // batches with a bounded memory.
-    Status List(std::vector<DirEntry>& entries, std::size_t maxEntries = 0) const;
-    // The permission bits of the file `name` here (fchmodat): a change of its inode alone.
-    Status SetMode(const std::string& name, unsigned mode) const;
-    // fsync of the folder, so that its entries go through the file system's journal.
-    Status Sync() const;
-    // syncfs of the whole file system the folder is on: every change waiting in its log is
-    // written (XFS gathers changes in memory that a folder's fsync alone does not write).
-    Status SyncFileSystem() const;
-    Status Space(FreeSpace& space) const;
-
-private:
-    int fd_ = -1;
-};
-
-// ext4 keeps free clusters in reserve (2 % of the file system, at most 4096) that file data never
-// takes, so that deleting still works on a full file system: deleted data in them is out of a
-// fill's reach. The superuser can lower that reserve for a moment through sysfs. The sysfs file
-// of the reserve of the file system holding the folder open as `folderFd` (found through
-// /proc/self/mountinfo); ENOENT for any other file system.
-Status Ext4ReserveFile(int folderFd, std::string& file);
 // Free space that statfs counts as used and no file can take: XFS's pool of reserved blocks (5 %
 // of the file system, at most 8192 blocks; asked for with CAP_SYS_ADMIN, otherwise that default).
 // `uncounted`: XFS also keeps free blocks in every allocation group (its free list, the blocks set
 // aside for its metadata btrees) whose number it does not give. 0 and false elsewhere.
 Status HiddenReserve(int folderFd, std::uint64_t& bytes, bool& uncounted);
-// A decimal number read from, or written to, a sysfs or procfs file.
-Status ReadNumberFile(const std::string& path, std::uint64_t& value);
-Status WriteNumberFile(const std::string& path, std::uint64_t value);
+// ext4 keeps free clusters in reserve (2 % of the file system, at most 4096) that file data never
+// takes, so that delayed allocation and deleting still work on a full file system: their size in
+// bytes, read (never written) from /sys/fs/ext4/DEV/reserved_clusters. 0 for any other file
+// system; ENOENT where sysfs does not say.
+Status Ext4ReservedBytes(int folderFd, std::uint64_t& bytes);
 
 // ext4's journal checkpoint (EXT4_IOC_CHECKPOINT, Linux 5.14) for the file system of the folder
 // open as `folderFd`: every committed change is written to its home blocks and the journal is

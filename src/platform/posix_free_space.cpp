@@ -1,20 +1,21 @@
-// The free-space wipe's services on POSIX: space queries, and a work folder reached only through
-// its handle (openat, unlinkat, fsync on the descriptor).
+// The free-space wipe's services on POSIX: space queries, and files and folders it makes and
+// removes only through the handle of the folder that holds them (openat, linkat, unlinkat, fsync
+// on the descriptor), never through a path.
 
 #include "platform/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <sys/sysmacros.h>
-
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,9 @@ struct XfsReservedBlocks {
 };
 constexpr unsigned long kXfsGetReservedBlocks = _IOR('X', 115, XfsReservedBlocks);
 constexpr unsigned long kXfsMagic = 0x58465342;
+constexpr unsigned long kExt4Magic = 0xEF53;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 void FillSpace(const struct statvfs& st, FreeSpace& space) {
     const std::uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
@@ -49,11 +53,6 @@ void FillSpace(const struct statvfs& st, FreeSpace& space) {
     space.freeInodes = st.f_ffree;
 }
 
-void CloseQuietly(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
 // Some file systems have nothing to sync for a folder and say so with EINVAL.
 Status SyncDescriptor(int fd, bool folder) {
     if ((folder ? fsync(fd) : fdatasync(fd)) == 0) return Status::Ok();
@@ -61,11 +60,66 @@ Status SyncDescriptor(int fd, bool folder) {
     return ErrnoStatus();
 }
 
+Status AdoptFile(int fd, File& file) {
+    if (fd < 0) return ErrnoStatus();
+    file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status AdoptFolder(int fd, Folder& folder) {
+    if (fd < 0) return ErrnoStatus();
+    folder = Folder(fd);
+    return Status::Ok();
+}
+
+// The sysfs folder of the ext4 file system holding `fd`, found through /proc/self/mountinfo: it
+// is named after the kernel's device name (/dev/mapper/x is dm-N).
+Status Ext4SysfsFolder(int fd, std::string& folder) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return ErrnoStatus();
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    std::ifstream mountinfo("/proc/self/mountinfo");
+    if (!mountinfo) return Status::Error(ENOENT);
+    std::string line;
+    while (std::getline(mountinfo, line)) {
+        // ID PARENT MAJ:MIN ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS
+        std::istringstream fields(line);
+        std::string id, parent, majMin;
+        fields >> id >> parent >> majMin;
+        if (majMin != device) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type, source;
+        tail >> type >> source;
+        if (type != "ext4") return Status::Error(ENOENT);
+        char resolved[PATH_MAX];
+        const std::string node = realpath(source.c_str(), resolved) ? std::string(resolved) : source;
+        folder = "/sys/fs/ext4/" + node.substr(node.rfind('/') + 1);
+        return Status::Ok();
+    }
+    return Status::Error(ENOENT);
+}
+
+Status ReadNumberFile(const std::string& path, std::uint64_t& value) {
+    std::ifstream in(path);
+    if (!in) return Status::Error(ENOENT);
+    if (!(in >> value)) return Status::Error(EINVAL);
+    return Status::Ok();
+}
+
 }  // namespace
 
 Status FreeSpaceOf(const std::string& path, FreeSpace& space) {
     struct statvfs st {};
     if (statvfs(path.c_str(), &st) != 0) return ErrnoStatus();
+    FillSpace(st, space);
+    return Status::Ok();
+}
+
+Status SpaceOf(const Folder& folder, FreeSpace& space) {
+    struct statvfs st {};
+    if (fstatvfs(folder.Descriptor(), &st) != 0) return ErrnoStatus();
     FillSpace(st, space);
     return Status::Ok();
 }
@@ -83,122 +137,59 @@ Status DeleteFileAt(int folderFd, const std::string& name) {
 
 Status SyncFolderAt(int folderFd) { return SyncDescriptor(folderFd, true); }
 
-// ---- WorkFile ---------------------------------------------------------------------------------
+Status MakeFolderIn(const Folder& parent, const std::string& name, Folder& made) {
+    if (mkdirat(parent.Descriptor(), name.c_str(), 0700) != 0) return ErrnoStatus();
+    return OpenFolderIn(parent, name, made);
+}
 
-WorkFile::~WorkFile() { CloseQuietly(fd_); }
+Status OpenFolderIn(const Folder& parent, const std::string& name, Folder& folder) {
+    return AdoptFolder(openat(parent.Descriptor(), name.c_str(), kFolderFlags), folder);
+}
 
-WorkFile::WorkFile(WorkFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Status CreateFileIn(const Folder& folder, const std::string& name, File& file) {
+    return AdoptFile(
+        openat(folder.Descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600), file);
+}
 
-WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+Status CreateUnnamedFileIn(const Folder& folder, File& file) {
+    return AdoptFile(openat(folder.Descriptor(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600), file);
+}
+
+Status LinkOpenFile(const File& file, const Folder& folder, const std::string& name) {
+    // Without CAP_DAC_READ_SEARCH, AT_EMPTY_PATH is refused; the descriptor's entry in /proc is
+    // the documented way for everyone else.
+    if (linkat(file.Descriptor(), "", folder.Descriptor(), name.c_str(), AT_EMPTY_PATH) == 0) return Status::Ok();
+    if (errno != ENOENT && errno != EPERM) return ErrnoStatus();
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
+    if (linkat(AT_FDCWD, self.c_str(), folder.Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status OpenFileIn(const Folder& folder, const std::string& name, bool write, File& file) {
+    const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = openat(folder.Descriptor(), name.c_str(), flags);
+    if (fd < 0) return ErrnoStatus();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Status::Error(EINVAL);
     }
-    return *this;
-}
-
-Status WorkFile::WriteAt(std::uint64_t offset, const void* data, std::size_t length, std::size_t& written) {
-    written = 0;
-    for (;;) {
-        const ssize_t n = pwrite(fd_, data, length, static_cast<off_t>(offset));
-        if (n >= 0) {
-            written = static_cast<std::size_t>(n);
-            return Status::Ok();
-        }
-        if (errno != EINTR) return ErrnoStatus();
-    }
-}
-
-Status WorkFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {
-    if (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) != 0)
-        return ErrnoStatus();
+    file.Adopt(fd, false);
     return Status::Ok();
 }
 
-Status WorkFile::AwaitWriteback(std::uint64_t offset, std::uint64_t length) {
-    const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    if (sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), flags) != 0) return ErrnoStatus();
+Status CreateEmptyFileIn(const Folder& folder, const std::string& name) {
+    return CreateEmptyFileAt(folder.Descriptor(), name);
+}
+
+Status LinkIn(const Folder& fromFolder, const std::string& from, const Folder& toFolder, const std::string& to) {
+    if (linkat(fromFolder.Descriptor(), from.c_str(), toFolder.Descriptor(), to.c_str(), 0) != 0) return ErrnoStatus();
     return Status::Ok();
 }
 
-Status WorkFile::SyncData() { return SyncDescriptor(fd_, false); }
-
-Status WorkFile::SetDirect(bool on) {
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0) return ErrnoStatus();
-    if (fcntl(fd_, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) return ErrnoStatus();
-    return Status::Ok();
-}
-
-Status WorkFile::Close() {
-    if (fd_ < 0) return Status::Ok();
-    const int result = close(std::exchange(fd_, -1));
-    return result == 0 ? Status::Ok() : ErrnoStatus();
-}
-
-// ---- WorkFolder -------------------------------------------------------------------------------
-
-WorkFolder::~WorkFolder() { CloseQuietly(fd_); }
-
-WorkFolder::WorkFolder(WorkFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-Status WorkFolder::Open(const std::string& path, WorkFolder& folder) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus();
-    folder = WorkFolder();
-    folder.fd_ = fd;
-    return Status::Ok();
-}
-
-Status WorkFolder::MakeFolder(const std::string& name, WorkFolder& folder) const {
-    if (mkdirat(fd_, name.c_str(), 0700) != 0) return ErrnoStatus();
-    return OpenFolder(name, folder);
-}
-
-Status WorkFolder::OpenFolder(const std::string& name, WorkFolder& folder) const {
-    const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus();
-    folder = WorkFolder();
-    folder.fd_ = fd;
-    return Status::Ok();
-}
-
-Status WorkFolder::CreateFile(const std::string& name, WorkFile& file) const {
-    const int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ErrnoStatus();
-    file = WorkFile();
-    file.fd_ = fd;
-    return Status::Ok();
-}
-
-Status WorkFolder::OpenFile(const std::string& name, WorkFile& file) const {
-    const int fd = openat(fd_, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus();
-    file = WorkFile();
-    file.fd_ = fd;
-    return Status::Ok();
-}
-
-Status WorkFolder::CreateEmptyFile(const std::string& name) const { return CreateEmptyFileAt(fd_, name); }
-
-Status WorkFolder::DeleteFile(const std::string& name) const { return DeleteFileAt(fd_, name); }
-
-Status WorkFolder::RemoveFolder(const std::string& name) const {
-    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0) return ErrnoStatus();
-    return Status::Ok();
-}
-
-Status WorkFolder::List(std::vector<DirEntry>& entries, std::size_t maxEntries) const {
-    // The listing gets a descriptor of its own, so that reading it leaves this one unmoved.
-    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Status ListSome(const Folder& folder, std::vector<DirEntry>& entries, std::size_t maxEntries) {
+    // A listing of its own from the top, so that reading it leaves the handle unmoved.
+    const int fd = openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ErrnoStatus();
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -206,18 +197,22 @@ Status WorkFolder::List(std::vector<DirEntry>& entries, std::size_t maxEntries) 
         close(fd);
         return failed;
     }
-    errno = 0;
+    Status status = Status::Ok();
     std::size_t listed = 0;
     while (maxEntries == 0 || listed < maxEntries) {
+        errno = 0;
         const dirent* entry = readdir(dir);
-        if (!entry) break;
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (!entry) {
+            if (errno != 0) status = ErrnoStatus();
+            break;
+        }
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
         DirEntry item;
-        item.name = name;
-        item.hidden = name.front() == '.';
+        item.name = raw;
+        item.hidden = raw[0] == '.';
         struct stat st {};
-        if (fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(folder.Descriptor(), raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             item.kind = S_ISDIR(st.st_mode)    ? EntryKind::Directory
                         : S_ISREG(st.st_mode)  ? EntryKind::Regular
                         : S_ISLNK(st.st_mode)  ? EntryKind::Symlink
@@ -227,72 +222,55 @@ Status WorkFolder::List(std::vector<DirEntry>& entries, std::size_t maxEntries) 
         }
         entries.push_back(std::move(item));
         ++listed;
-        errno = 0;
     }
-    const int error = errno;
     closedir(dir);
-    return Status::Error(error);
+    return status;
 }
 
-Status WorkFolder::SetMode(const std::string& name, unsigned mode) const {
-    if (fchmodat(fd_, name.c_str(), static_cast<mode_t>(mode), 0) != 0) return ErrnoStatus();
+Status SetModeIn(const Folder& folder, const std::string& name, std::uint32_t mode) {
+    if (fchmodat(folder.Descriptor(), name.c_str(), static_cast<mode_t>(mode), 0) != 0) return ErrnoStatus();
     return Status::Ok();
 }
 
-Status WorkFolder::Sync() const { return SyncFolderAt(fd_); }
-
-Status WorkFolder::SyncFileSystem() const { return syncfs(fd_) == 0 ? Status::Ok() : ErrnoStatus(); }
-
-Status WorkFolder::Space(FreeSpace& space) const {
-    struct statvfs st {};
-    if (fstatvfs(fd_, &st) != 0) return ErrnoStatus();
-    FillSpace(st, space);
-    return Status::Ok();
+Status SyncFileSystemOf(const Folder& folder) {
+    return syncfs(folder.Descriptor()) == 0 ? Status::Ok() : ErrnoStatus();
 }
 
-Status Ext4ReserveFile(int folderFd, std::string& file) {
+Status TryLockFile(const File& file) {
+    if (flock(file.Descriptor(), LOCK_EX | LOCK_NB) == 0) return Status::Ok();
+    return Status::Error(errno == EWOULDBLOCK ? EBUSY : errno);
+}
+
+std::uint32_t EffectiveUser() { return static_cast<std::uint32_t>(geteuid()); }
+
+Status OwnerOf(int fd, std::uint32_t& owner) {
     struct stat st {};
-    if (fstat(folderFd, &st) != 0) return ErrnoStatus();
-    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountinfo, line)) {
-        // ID PARENT MAJ:MIN ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS
-        std::istringstream fields(line);
-        std::string id, parent, majMin;
-        fields >> id >> parent >> majMin;
-        if (majMin != device) continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos) continue;
-        std::istringstream tail(line.substr(dash + 3));
-        std::string type, source;
-        tail >> type >> source;
-        if (type != "ext4") return Status::Error(ENOENT);
-        // The sysfs folder is named after the kernel's device name: /dev/mapper/x is dm-N.
-        char resolved[PATH_MAX];
-        const std::string node = realpath(source.c_str(), resolved) ? std::string(resolved) : source;
-        file = "/sys/fs/ext4/" + node.substr(node.rfind('/') + 1) + "/reserved_clusters";
-        return access(file.c_str(), F_OK) == 0 ? Status::Ok() : Status::Error(ENOENT);
-    }
-    return Status::Error(ENOENT);
-}
-
-Status ReadNumberFile(const std::string& path, std::uint64_t& value) {
-    std::ifstream in(path);
-    if (!in) return Status::Error(errno ? errno : ENOENT);
-    if (!(in >> value)) return Status::Error(EINVAL);
+    if (fstat(fd, &st) != 0) return ErrnoStatus();
+    owner = static_cast<std::uint32_t>(st.st_uid);
     return Status::Ok();
 }
 
-Status WriteNumberFile(const std::string& path, std::uint64_t value) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus();
-    const std::string text = std::to_string(value) + "\n";
-    const ssize_t n = write(fd, text.data(), text.size());
-    const int error = errno;
-    close(fd);
-    if (n < 0) return Status::Error(error);
-    return n == static_cast<ssize_t>(text.size()) ? Status::Ok() : Status::Error(EIO);
+std::uint64_t ProcessId() { return static_cast<std::uint64_t>(getpid()); }
+
+Status SetDirectWrites(File& file, bool on) {
+    const int flags = fcntl(file.Descriptor(), F_GETFL);
+    if (flags < 0) return ErrnoStatus();
+    if (fcntl(file.Descriptor(), F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
+    if (sync_file_range(file.Descriptor(), static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) != 0)
+        return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status AwaitWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
+    const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(file.Descriptor(), static_cast<off_t>(offset), static_cast<off_t>(length), flags) != 0)
+        return ErrnoStatus();
+    return Status::Ok();
 }
 
 Status CheckpointJournal(int folderFd, bool zeroOut) {
@@ -316,6 +294,21 @@ Status HiddenReserve(int folderFd, std::uint64_t& bytes, bool& uncounted) {
     // Without the right to ask, the pool XFS sets up at every mount.
     const std::uint64_t blocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(fs.f_blocks) / 20, 8192);
     bytes = blocks * static_cast<std::uint64_t>(fs.f_bsize);
+    return Status::Ok();
+}
+
+Status Ext4ReservedBytes(int folderFd, std::uint64_t& bytes) {
+    bytes = 0;
+    struct statfs fs {};
+    if (fstatfs(folderFd, &fs) != 0) return ErrnoStatus();
+    if (static_cast<unsigned long>(fs.f_type) != kExt4Magic) return Status::Ok();
+    std::string folder;
+    if (Status found = Ext4SysfsFolder(folderFd, folder); !found.ok()) return found;
+    std::uint64_t clusters = 0;
+    if (Status read = ReadNumberFile(folder + "/reserved_clusters", clusters); !read.ok()) return read;
+    struct statvfs st {};
+    if (fstatvfs(folderFd, &st) != 0) return ErrnoStatus();
+    bytes = clusters * static_cast<std::uint64_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
     return Status::Ok();
 }
 

@@ -1,7 +1,14 @@
 // The parts of the free-space wipe that need no file system of their own: what the clean-up of a
-// crashed wipe removes and what it never touches, the external command, and bad input.
+// killed wipe removes and what it never touches, the external command, and bad input.
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -9,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/free_space.h"
+#include "engine/free_space_run.h"
 #include "support/fixtures.h"
 
 namespace vantor {
@@ -17,35 +25,119 @@ namespace {
 using testing::ListNames;
 using testing::MakeDirs;
 using testing::PathExists;
+using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileText;
 
 const std::string kPrefix = kFreeSpaceWorkPrefix;
 
-TEST(CleanLeftoverFreeSpaceWork, RemovesOnlyRealWorkFoldersOfPlainFiles) {
+// Every entry under `folder` with its kind and contents, for telling that nothing changed.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const std::string& name : ListNames(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            found[name + "/"] = "folder " + std::to_string(st.st_mode & 07777);
+            for (const auto& [inner, what] : Snapshot(path)) found[name + "/" + inner] = what;
+        } else {
+            const testing::Bytes bytes = S_ISREG(st.st_mode) ? ReadFileBytes(path) : testing::Bytes{};
+            found[name] = std::to_string(st.st_mode) + ":" + std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return found;
+}
+
+// Work of a wipe in `folder`, made the way the wipe makes it (the marker, the work folder with
+// fill and name files, further names of the marker beside it), by a child process that is then
+// killed: what a wipe killed in its name phase leaves.
+void LeaveKilledWork(const std::string& folder, int names) {
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::Folder parent;
+        if (!platform::OpenFolderPath(folder, parent).ok()) _exit(1);
+        auto* area = new free_space::WorkArea(parent);  // never destroyed: the process dies
+        area->Create();
+        platform::File fill;
+        if (!platform::CreateFileIn(area->Folder(), "fill-000001", fill).ok()) _exit(1);
+        std::size_t written = 0;
+        (void)fill.WriteAt(0, "fill", 4, written);
+        for (int i = 0; i < names; ++i) (void)platform::CreateEmptyFileIn(area->Folder(), free_space::RandomName(200));
+        (void)area->AddParentName(kPrefix + free_space::RandomName(40));
+        (void)area->AddParentName(kPrefix + free_space::RandomName(100));
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Only what a marker proves to be a wipe's, and only of a wipe that is no longer alive, is
+// removed; whatever else shares the name's beginning is left exactly as it was.
+TEST(CleanLeftoverFreeSpaceWork, RemovesOnlyKilledWorkThatItsMarkerProves) {
     TempDir dir;
     TempDir outside;
-    // Two crashed wipes, one with thousands of names (more than one listing batch).
-    MakeDirs(dir / (kPrefix + "a"));
-    for (int i = 0; i < 3000; ++i) WriteFileText(dir / (kPrefix + "a/name-" + std::to_string(i)), "");
-    MakeDirs(dir / (kPrefix + "b"));
-    WriteFileText(dir / (kPrefix + "b/fill-000001"), "fill");
-    // Things that only look like one: a link to a folder elsewhere, a plain file, a work folder
-    // with a folder inside, and the user's own hidden folder.
     WriteFileText(outside / "precious", "keep me");
-    ASSERT_EQ(symlink(outside.Path().c_str(), (dir / (kPrefix + "link")).c_str()), 0);
-    WriteFileText(dir / (kPrefix + "file"), "mine");
-    MakeDirs(dir / (kPrefix + "nested/inner"));
-    WriteFileText(dir / (kPrefix + "nested/fill-000001"), "fill");
+    // The user's own things named like the wipe's work.
+    struct Lookalike {
+        std::string name;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Lookalike> lookalikes = {
+        {"my-notes", [](const std::string& p) {
+             MakeDirs(p);
+             for (int i = 0; i < 3; ++i) WriteFileText(p + "/note-" + std::to_string(i), "note");
+         }},
+        {"archive", [](const std::string& p) {
+             MakeDirs(p + "/2019");
+             WriteFileText(p + "/fill-000001", "not a fill file");
+             WriteFileText(p + "/2019/ledger", "ledger");
+         }},
+        {"empty", [](const std::string& p) { MakeDirs(p); }},
+        {"file", [](const std::string& p) { WriteFileText(p, "mine"); }},
+        {"private", [](const std::string& p) {
+             WriteFileText(p, "vantor free-space work\nid x\nfolder " + kPrefix + "my-notes\n");
+             chmod(p.c_str(), 0600);
+         }},
+        {"link", [&](const std::string& p) { ASSERT_EQ(symlink(outside.Path().c_str(), p.c_str()), 0); }},
+    };
+    for (const Lookalike& lookalike : lookalikes) lookalike.make(dir / (kPrefix + lookalike.name));
     MakeDirs(dir / ".vantor-settings");
+    const auto before = Snapshot(dir.Path());
+
+    // Two killed wipes, one with more names than one listing batch takes.
+    LeaveKilledWork(dir.Path(), 3000);
+    LeaveKilledWork(dir.Path(), 2);
+    // And a live one, whose lock the clean-up must respect.
+    platform::Folder parent;
+    ASSERT_TRUE(platform::OpenFolderPath(dir.Path(), parent).ok());
+    auto live = std::make_unique<free_space::WorkArea>(parent);
+    live->Create();
+    ASSERT_TRUE(platform::CreateEmptyFileIn(live->Folder(), "fill-000001").ok());
+    const auto withLive = [&] {
+        std::map<std::string, std::string> all = Snapshot(dir.Path());
+        for (const auto& [name, what] : before) all.erase(name);
+        return all;
+    };
+    ASSERT_GT(withLive().size(), 6u);
 
     int removed = 0;
-    EXPECT_EQ(CleanLeftoverFreeSpaceWork(dir.Path(), &removed).error, EEXIST);
+    EXPECT_EQ(CleanLeftoverFreeSpaceWork(dir.Path(), &removed).error, 0);
     EXPECT_EQ(removed, 2);
-    EXPECT_EQ(ListNames(dir.Path()), (std::vector<std::string>{kPrefix + "file", kPrefix + "link",
-                                                                kPrefix + "nested", ".vantor-settings"}));
+    // What stays beyond the user's own is the live wipe's marker, work folder and its file.
+    const auto left = withLive();
+    EXPECT_EQ(left.size(), 4u);  // marker, folder, its marker link, its fill file
+    for (const auto& [name, what] : before) {
+        ASSERT_TRUE(Snapshot(dir.Path()).count(name)) << name;
+        EXPECT_EQ(Snapshot(dir.Path()).at(name), what) << name;
+    }
     EXPECT_EQ(ListNames(outside.Path()), std::vector<std::string>{"precious"});
-    EXPECT_TRUE(PathExists(dir / (kPrefix + "nested/inner")));
+
+    // Once the live wipe is gone (it removes its own), nothing of the wipe's stays.
+    EXPECT_EQ(live->Remove().error, 0);
+    live.reset();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
 
     // Nothing left to do is not an error.
     TempDir clean;
