@@ -75,6 +75,7 @@ struct Seen {
     bool leftInPlace = false;
     bool segment = false;
     std::uint64_t otherNames = 0;
+    std::string reason;
     TPlannedAction action = TPlannedAction::Refuse;  // the plan's only
 };
 
@@ -104,7 +105,8 @@ struct RunResult {
     std::string Listing() const {
         std::string text;
         for (const Seen& item : seen)
-            text += "\n  " + item.path + (item.refused ? " refused " : " ") + ShredStepName(item.step);
+            text += "\n  " + item.path + (item.refused ? " refused " : " ") + ShredStepName(item.step) +
+                    (item.reason.empty() ? "" : ": " + item.reason);
         return text;
     }
 };
@@ -128,6 +130,7 @@ RunResult RunFeature(Feature feature, const std::string& item,
             seen.refused = planned.Action == TPlannedAction::Refuse;
             seen.size = planned.Size;
             seen.action = planned.Action;
+            seen.reason = planned.Reason;
             result.seen.push_back(seen);
             if (planned.Kind == EntryKind::Regular) fire(planned.Path);
         });
@@ -154,6 +157,7 @@ RunResult RunFeature(Feature feature, const std::string& item,
         seen.leftInPlace = report.LeftInPlace;
         seen.segment = report.Segment;
         seen.otherNames = report.OtherNames;
+        seen.reason = report.Reason;
         std::lock_guard<std::mutex> lock(mutex);
         result.seen.push_back(seen);
     };
@@ -440,7 +444,8 @@ TEST_P(TwoRunsAtOnce, EachReportsItsItemsOnceAndNothingOutsideChanges) {
             // A file or folder that went was destroyed by one of the runs, as that run says.
             for (const std::string& path : original) {
                 if (left.count(path) == 0) {
-                    EXPECT_TRUE(doneBySome(path)) << path << " went without a run saying so";
+                    EXPECT_TRUE(doneBySome(path)) << path << " went without a run saying so; first run:"
+                                                  << runs[0].Listing() << "\nsecond run:" << runs[1].Listing();
                 }
             }
             break;
