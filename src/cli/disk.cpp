@@ -64,6 +64,14 @@ std::string AbsolutePath(const std::string& path) {
     return platform::JoinPath(cwd, path);
 }
 
+std::string AsTyped(const std::string& enginePath, const std::string& absolute, const std::string& typed) {
+    const std::string root = platform::StripTrailingSeparator(absolute);
+    if (root == typed || enginePath.compare(0, root.size(), root) != 0) return enginePath;
+    const std::string rest = enginePath.substr(root.size());
+    if (!rest.empty() && rest.front() != platform::kSeparator && root != "/") return enginePath;  // "tree2" beside "tree"
+    return rest.empty() ? typed : platform::JoinPath(platform::StripTrailingSeparator(typed), rest.substr(root == "/" ? 0 : 1));
+}
+
 bool IsSystemRoot(const std::string& path) {
     EntryInfo named;
     EntryInfo root;

@@ -11,6 +11,10 @@ namespace vantor::cli {
 // one would leave the slack unwritten. Links in it stay the user's own: nothing is resolved.
 std::string AbsolutePath(const std::string& path);
 
+// A path the engine reported, as the user typed the PATH it lies in (`absolute` being that PATH
+// made absolute); a path outside it stays as it is.
+std::string AsTyped(const std::string& enginePath, const std::string& absolute, const std::string& typed);
+
 // The root of the system, under any spelling ("/", "/..", "//"); a link to it is only a name.
 bool IsSystemRoot(const std::string& path);
 

@@ -37,10 +37,12 @@ int DryRun(const Options& options, Output& output) {
     std::uint64_t files = 0, folders = 0, others = 0, bytes = 0, refused = 0;
     for (const std::string& path : options.paths) {
         const std::string absolute = AbsolutePath(path);
+        // Folders that hold a refused item: the erase leaves them, so the listing must not say
+        // they would be removed. The walk visits a folder after everything inside it.
+        std::set<std::string> holdingRefused;
         PlanErase(absolute, plan, [&](TPlannedItem item) {
             // The plan names absolute paths; the user reads the spelling typed.
-            const std::string shown =
-                item.Path.compare(0, absolute.size(), absolute) == 0 ? path + item.Path.substr(absolute.size()) : item.Path;
+            const std::string shown = AsTyped(item.Path, absolute, path);
             if (Overwritten(item.Action) && item.Judged && item.Storage == svNotReachable && options.requireInPlace) {
                 item.Action = TPlannedAction::Refuse;
                 item.Step = ssRefusedKind;
@@ -53,6 +55,14 @@ int DryRun(const Options& options, Output& output) {
                 output.Warning(where + ": " + StorageVerdictName(item.Storage) + ": " + item.StorageReason);
             }
             const bool refusedItem = item.Action == TPlannedAction::Refuse;
+            const bool holds = item.Action == TPlannedAction::RemoveFolder && holdingRefused.count(item.Path) != 0;
+            if (holds) item.Action = TPlannedAction::Keep;
+            if (refusedItem || holds) {
+                for (std::string folder = platform::StripTrailingSeparator(platform::FolderPart(item.Path));
+                     folder.size() >= platform::StripTrailingSeparator(absolute).size() && holdingRefused.insert(folder).second;
+                     folder = platform::StripTrailingSeparator(platform::FolderPart(folder))) {
+                }
+            }
             if (refusedItem) ++refused;
             else if (Overwritten(item.Action) || item.Kind == EntryKind::Regular) ++files, bytes += item.Size;
             else if (item.Kind == EntryKind::Directory) ++folders;
@@ -63,6 +73,7 @@ int DryRun(const Options& options, Output& output) {
                           PlannedActionName(item.Action), judged ? StorageVerdictName(item.Storage) : "-");
             std::string text = line + DisplayPath(shown);
             if (refusedItem) text += "  (" + std::string(ShredStepName(item.Step)) + ": " + DisplayPath(item.Reason) + ")";
+            if (holds) text += "  (holds what the erase leaves)";
             output.Info(text);
             if (output.JsonWanted()) {
                 nlohmann::ordered_json object = {{"type", "entry"}};

@@ -183,9 +183,7 @@ private:
 
     // Reports name the path the engine was given; the user reads the one typed.
     std::string Displayed(const std::string& enginePath) const {
-        if (currentTyped_ != currentEngine_ && enginePath.compare(0, currentEngine_.size(), currentEngine_) == 0)
-            return currentTyped_ + enginePath.substr(currentEngine_.size());
-        return enginePath;
+        return AsTyped(enginePath, currentEngine_, currentTyped_);
     }
 
     void Deliver(TShredReport report) {

@@ -212,7 +212,13 @@ TEST(CliKeep, EveryFileStaysWithNoneOfItsBytes) {
         }
     }
     EXPECT_TRUE(PathExists(dir / "tree/link"));
-    EXPECT_EQ(JsonLines(result.out).back()["done"], static_cast<int>(files.size()) + 2);  // the link and the folder, kept
+    const std::vector<json> objects = JsonLines(result.out);
+    EXPECT_EQ(objects.back()["failed"], 0);
+    for (const auto& [name, size] : files) {
+        const json item = ItemFor(objects, name);
+        EXPECT_EQ(item.value("outcome", ""), "done") << name << "\n" << result.out;
+        EXPECT_EQ(item.value("left_in_place", false), true) << name;
+    }
 }
 
 TEST(CliSegment, OnlyTheRangeIsOverwritten) {
