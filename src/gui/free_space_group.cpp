@@ -41,6 +41,9 @@ FreeSpaceGroup::FreeSpaceGroup(QWidget* parent)
     result_->setMinimumHeight(result_->fontMetrics().height());
     QSizePolicy policy = result_->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
+    // A verdict's reason can be longer than the window is wide: the line shows its start and the
+    // whole in its tool tip (and the message after the wipe), and never widens the window.
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
     result_->setSizePolicy(policy);
     result_->hide();
 
@@ -58,7 +61,11 @@ FreeSpaceGroup::FreeSpaceGroup(QWidget* parent)
 
 void FreeSpaceGroup::ShowResult(const QString& text, const QString& style) {
     result_->setText(text);
+    result_->setToolTip(text);
     result_->setStyleSheet(style);
+    // Centred, a line cut at both ends would lose its verdict.
+    const bool fits = result_->fontMetrics().horizontalAdvance(text) <= result_->contentsRect().width();
+    result_->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     result_->show();
 }
 

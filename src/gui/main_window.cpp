@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -128,7 +126,8 @@ void TForm1::ApplyStoredSettings() {
     VelFileIterator1.RecurseSubDirs = true;
     VelFileIterator1.OmitStartDirPrefix = false;
     VelFileIterator1.IncludeDirNames = false;
-    // The shredder overwrites the files inside dot-folders too; the count must say so.
+    // The shredder overwrites the files inside dot-folders too: a count taken with the iterator
+    // says so. The window's own count is the engine's plan of the erase.
     VelFileIterator1.IncludeHiddenDirs = true;
 
     using std::placeholders::_1, std::placeholders::_2, std::placeholders::_3;
@@ -206,49 +205,35 @@ void TForm1::Button4Click() {
 
 namespace {
 
-// What an erase is about to destroy, for the question asked before it.
-struct EraseScope {
-    std::int64_t files = 0;
-    std::uint64_t bytes = 0;
-    std::vector<std::string> topFiles;  // the files directly in the folder, when only those go
-};
-
-std::uint64_t RegularFileSize(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error || !std::filesystem::is_regular_file(status)) return 0;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
-}
-
-// The regular files directly in `folder`. Links are left out: erasing one by its name would
-// follow it out of the folder.
-EraseScope TopFilesOf(const std::string& folder) {
-    EraseScope scope;
-    std::vector<platform::DirEntry> entries;
-    platform::ListFolder(folder, "*", entries);
-    for (const platform::DirEntry& entry : entries) {
-        if (entry.kind != platform::EntryKind::Regular) continue;
-        const std::string path = platform::JoinPath(folder, entry.name);
-        ++scope.files;
-        scope.bytes += RegularFileSize(path);
-        scope.topFiles.push_back(path);
-    }
-    return scope;
-}
-
 QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
     return QString::number(files) + (files == 1 ? TForm1::tr(" file, ") : TForm1::tr(" files, ")) +
-           QLocale::system().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+           QLocale::system().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)), 1,
+                                               QLocale::DataSizeTraditionalFormat);
 }
 
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+QString LocalText(const std::string& text) { return QString::fromLocal8Bit(QByteArray::fromStdString(text)); }
+
 // Why an item was not erased, in the words of its report.
 QString ReasonOf(const TShredReport& report) {
-    if (!report.Reason.empty()) return QString::fromLocal8Bit(QByteArray::fromStdString(report.Reason));
-    if (report.Error != 0) return QString::fromLocal8Bit(QByteArray::fromStdString(SystemErrorText(report.Error)));
+    if (!report.Reason.empty()) return LocalText(report.Reason);
+    if (report.Error != 0) return LocalText(SystemErrorText(report.Error));
     return QString::fromStdString(TranslateText(ShredStepName(report.Step)));
+}
+
+// Why the plan would refuse an item.
+QString ReasonOf(const TPlannedItem& planned) {
+    if (!planned.Reason.empty()) return LocalText(planned.Reason);
+    return QString::fromStdString(TranslateText(ShredStepName(planned.Step)));
+}
+
+// What the question before an erase adds about the entries the erase would refuse.
+QString RefusalsText(const ErasePlan& plan) {
+    if (plan.refused == 0 || !plan.firstRefused) return {};
+    const TPlannedItem& first = *plan.firstRefused;
+    return TForm1::tr("\n\nRefused by the erase and left where they are: %1. The first:").arg(plan.refused) +
+           QLatin1Char('\n') + PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
 }
 
 // The single-file erase reports a position every 500 bytes; the bar is moved only when its
@@ -288,53 +273,70 @@ struct QuickEraseCancelled {};
 void TForm1::Button5Click() {
     ui->Label2->hide();
     const QString folderText = ui->Edit2->text();
-    const std::string folder = FileSystemPath(folderText);
     CopyMethod();
     ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
     ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
-
-    // An empty box names nothing, and nothing is left to read: that is a success. A box naming
-    // nothing that exists is not: the folder the user meant is still on the disk.
-    const QFileInfo named(folderText);
-    const bool missing = !folderText.isEmpty() && !named.exists() && !named.isSymLink();
-    const bool isFolder = platform::KindOf(folder) == platform::EntryKind::Directory;
+    // An empty box names nothing, and nothing is left to read: there is nothing to count or ask.
+    if (folderText.isEmpty()) {
+        StartFolderErase(folderText, ErasePlan{});
+        return;
+    }
     // "Delete Subfolder" unchecked: only the files directly in the folder go; the subfolders, what
     // they hold and the folder itself stay.
-    const bool wholeTree = ui->CheckBox3->isChecked() || !isFolder;
-    EraseScope scope;
-    std::vector<std::string> sampled{folder};  // for the storage check
-    if (wholeTree) {
-        VelFileIterator1.SetDirectory(folder);
-        for (std::string path = VelFileIterator1.NextFile(); !path.empty(); path = VelFileIterator1.NextFile()) {
-            if (sampled.size() <= StorageWarning::kFilesSampled) sampled.push_back(path);
-            ++scope.files;
-            scope.bytes += RegularFileSize(path);
-        }
-        VelFileIterator1.Restart();
-        if (!isFolder && !folder.empty() && !missing) scope.bytes = RegularFileSize(folder);
-    } else {
-        scope = TopFilesOf(folder);
-        sampled.insert(sampled.end(), scope.topFiles.begin(),
-                       scope.topFiles.begin() + static_cast<std::ptrdiff_t>(
-                                                    std::min(scope.topFiles.size(), StorageWarning::kFilesSampled)));
-    }
-    const std::int64_t counted = scope.files;
+    PlanThen(folderText, ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
+             [this, folderText](const ErasePlan& plan) { ConfirmFolderErase(folderText, plan); });
+}
 
-    if (!folderText.isEmpty() && !missing) {
-        const QString what = !isFolder ? tr("the file")
-                             : wholeTree ? tr("the folder and everything in it")
-                                         : tr("the files directly in the folder (its subfolders stay)");
+void TForm1::PlanThen(const QString& itemText, EraseScope scope, std::function<void(const ErasePlan&)> next) {
+    StorageCheck* judge = nullptr;
+    if (ShredderObj.IntCheckStorage) {
+        // Mounts may have changed since the last erase.
+        storageCheck_.Forget();
+        judge = &storageCheck_;
+    }
+    planProgress_ = std::make_unique<PlanProgress>(itemText, cancel_);
+    ui->StatusBar1->showMessage(tr("Counting what the erase would take..."));
+    counting_ = true;
+    auto plan = std::make_shared<ErasePlan>();
+    RunOnWorker(
+        [this, item = FileSystemPath(itemText), scope, judge, plan, &counters = planProgress_->Counters()] {
+            *plan = PlanWindowErase(item, scope, judge, cancel_, &counters);
+        },
+        [this, plan, next = std::move(next)] {
+            ui->StatusBar1->clearMessage();
+            // A cancel that came as the count ended still means: erase nothing.
+            plan->cancelled = plan->cancelled || cancel_ || closeWhenDone_;
+            if (plan->cancelled) ui->StatusBar1->showMessage(tr("Cancelled; nothing was erased."));
+            next(*plan);
+        });
+}
+
+void TForm1::ConfirmFolderErase(const QString& folderText, const ErasePlan& plan) {
+    if (plan.cancelled) return;
+    // Nothing is asked about an item the erase refuses whole or cannot find: it says why itself.
+    if (plan.kind != platform::EntryKind::Missing && !plan.namedRefused) {
+        const bool isFolder = plan.kind == platform::EntryKind::Directory;
+        const QString what = !isFolder          ? tr("the file")
+                             : plan.topFilesOnly ? tr("the files directly in the folder (its subfolders stay)")
+                                                 : tr("the folder and everything in it");
         const QString question =
             tr("Erase %1?").arg(what) + QStringLiteral("\n\n") + folderText + QStringLiteral("\n\n") +
-            FilesAndSize(isFolder ? scope.files : 1, scope.bytes) + tr("\nMethod: ") +
-            QString::fromLocal8Bit(QByteArray::fromStdString(TranslateText(ShredMethodTitle(ShredderObj.IntMethod)))) +
-            QStringLiteral(", ") + tr("%n passes", nullptr, ShredderObj.PassTotal()) +
+            FilesAndSize(plan.items, plan.bytes) + tr("\nMethod: ") +
+            LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
+            tr("%n passes", nullptr, ShredderObj.PassTotal()) + RefusalsText(plan) +
             tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
-        StorageWarning storage;
-        if (!StorageAllows(folderText, sampled, storage)) return;
+        if (!StorageAllows(folderText, plan.storage)) return;
     }
+    StartFolderErase(folderText, plan);
+}
 
+void TForm1::StartFolderErase(const QString& folderText, const ErasePlan& plan) {
+    const std::string folder = FileSystemPath(folderText);
+    // A box naming nothing that exists is not a success: the folder the user meant is still on the disk.
+    const bool missing = !folderText.isEmpty() && plan.kind == platform::EntryKind::Missing;
+    const bool isFolder = plan.kind == platform::EntryKind::Directory;
+    const bool topFilesOnly = plan.topFilesOnly;
     const bool silent = ui->ckSilentDestroyFileDir->isChecked();
     // One dialog for the whole folder, however many files are in flight.
     if (isFolder && !silent) {
@@ -342,31 +344,24 @@ void TForm1::Button5Click() {
         const std::int32_t readBacks = ShredderObj.IntVerify == vmAllPasses ? passes
                                        : ShredderObj.IntVerify == vmLastPass ? 1
                                                                              : 0;
-        folderProgress_ = std::make_unique<FolderProgress>(folderText, scope.files, scope.bytes, passes + readBacks, cancel_);
+        folderProgress_ = std::make_unique<FolderProgress>(folderText, plan.items, plan.bytes, passes + readBacks, cancel_);
     }
     auto outcome = std::make_shared<TShredOutcome>(soDone);
     RunErase(
-        [this, folder, wholeTree, silent, topFiles = std::move(scope.topFiles), outcome] {
-            // "Delete Subfolder" is not passed on: for a file named in the box it would limit every
-            // pass to the first segment and leave the rest readable.
-            if (wholeTree) {
-                *outcome = ShredderObj.ShredItem(folder, false, silent, false);
+        [this, folder, topFilesOnly, silent, outcome] {
+            // On the folder's own handle: a folder swapped for a link after the count cannot lead
+            // the erase out of the tree.
+            if (topFilesOnly) {
+                *outcome = ShredderObj.ShredFolderFiles(folder, silent);
                 return;
             }
-            for (const std::string& file : topFiles) {
-                if (cancel_) {
-                    *outcome = soInterrupted;
-                    return;
-                }
-                const TShredOutcome one = ShredderObj.ShredItem(file, false, silent, false);
-                if (one == soInterrupted) {
-                    *outcome = soInterrupted;
-                    return;
-                }
-                if (one != soDone) *outcome = soFailed;
-            }
+            // "Delete Subfolder" is not passed on: for a file named in the box it would limit every
+            // pass to the first segment and leave the rest readable.
+            *outcome = ShredderObj.ShredItem(folder, false, silent, false);
         },
-        [this, folderText, missing, counted, outcome] { FinishFolderErase(folderText, missing, counted, *outcome); });
+        [this, folderText, missing, counted = plan.items, outcome] {
+            FinishFolderErase(folderText, missing, counted, *outcome);
+        });
     if (folderProgress_) folderProgress_->Show();
 }
 
@@ -375,21 +370,29 @@ void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int
         std::lock_guard lock(reportsMutex_);
         return reports_;
     }();
+    NoteLeftInPlace(summary);
     reportSaver_->End(folderReport_);
+    const QString leftInPlace = LeftInPlaceText(summary);
     if (outcome == soDone) {
         // The engine's reports say how many files went; without any, the count taken before.
         const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
-        if (!summary.storage.InPlace()) {
-            ShowFolderResult(summary.storage.ResultLine(erased), false);
-            ui->Label2->setStyleSheet(kMayRemainStyle);
-            Dialogs::Current().Warning(this, summary.storage.AfterText());
+        if (!summary.storage.InPlace() || summary.partOverwritten > 0) {
+            QString warning = summary.storage.InPlace() ? QString() : summary.storage.AfterText();
+            if (summary.partOverwritten > 0)
+                warning = tr("Files overwritten only in part and kept: %1. The rest of their data is still readable.")
+                              .arg(summary.partOverwritten) +
+                          (warning.isEmpty() ? QString() : QStringLiteral("\n\n") + warning);
+            ShowFolderResult((summary.storage.InPlace() ? tr("Erased....    (%1) Files Deleted").arg(erased)
+                                                        : summary.storage.ResultLine(erased)) +
+                                 leftInPlace,
+                             kMayRemainStyle);
+            Dialogs::Current().Warning(this, warning);
             ui->Label2->show();
             if (ui->CheckBox4->isChecked()) close();
             return;
         }
-        ShowFolderResult(tr("Successfuly Erased....    (") + QString::number(erased) +
-                             tr(") Files Deleted"),
-                         true);
+        ShowFolderResult(tr("Successfuly Erased....    (") + QString::number(erased) + tr(") Files Deleted"),
+                         kErasedStyle);
         Dialogs::Current().Information(this, tr("The operation completed."));
         ui->Label2->show();
         if (ui->CheckBox4->isChecked()) close();
@@ -418,15 +421,34 @@ void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int
         line += folderText + tr(": Some items could not be erased");
         warning = tr("Some items could not be erased and may still be readable.");
     }
-    ShowFolderResult(line, false);
+    if (summary.notStarted > 0)
+        warning += QLatin1Char('\n') + tr("Items never reached, left in place: %1.").arg(summary.notStarted);
+    ShowFolderResult(line + leftInPlace, kNotErasedStyle);
     Dialogs::Current().Warning(this, warning);
     ui->Label2->show();
 }
 
+QString TForm1::LeftInPlaceText(const ReportSummary& summary) {
+    QStringList parts;
+    if (summary.notStarted > 0) parts << tr("%1 not started, left in place").arg(summary.notStarted);
+    if (summary.partOverwritten > 0) parts << tr("%1 overwritten in part, kept").arg(summary.partOverwritten);
+    return parts.isEmpty() ? QString() : QStringLiteral("    (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void TForm1::NoteLeftInPlace(const ReportSummary& summary) {
+    // The record lists each of these items with its step; the note gives the sum, as the result line does.
+    if (summary.notStarted > 0)
+        reportSaver_->Note(std::to_string(summary.notStarted) +
+                           " item(s) were never reached by the walk that stopped, and were left in place");
+    if (summary.partOverwritten > 0)
+        reportSaver_->Note(std::to_string(summary.partOverwritten) +
+                           " file(s) were overwritten only in part and kept; they were not erased");
+}
+
 // The line is set once the erase is over.
-void TForm1::ShowFolderResult(const QString& text, bool erased) {
+void TForm1::ShowFolderResult(const QString& text, const QString& style) {
     ui->Label2->setText(text);
-    ui->Label2->setStyleSheet(erased ? kErasedStyle : kNotErasedStyle);
+    ui->Label2->setStyleSheet(style);
 }
 
 bool TForm1::ConfirmErase(const QString& text) {
@@ -462,18 +484,26 @@ void TForm1::Button3Click() {
     ui->Label5->clear();
     const std::int32_t passes = PassCount();
     const QString path = ui->Edit1->text();
-    const std::string file = FileSystemPath(path);
+    PlanThen(path, EraseScope::SingleFile,
+             [this, path, passes](const ErasePlan& plan) { ConfirmFileErase(path, passes, plan); });
+}
+
+void TForm1::ConfirmFileErase(const QString& path, std::int32_t passes, const ErasePlan& plan) {
+    if (plan.cancelled) return;
     // Only a file that can be erased is asked about; anything else ends in its error box.
-    if (platform::KindOf(file) == platform::EntryKind::Regular) {
+    if (plan.kind == platform::EntryKind::Regular) {
+        if (plan.namedRefused) {
+            const QString why = plan.firstRefused ? ReasonOf(*plan.firstRefused) : QString();
+            Dialogs::Current().Critical(this, tr("The file is not erased: %1").arg(why));
+            return;
+        }
         const QString question = tr("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
-                                 FilesAndSize(1, RegularFileSize(file)) + tr("\nMethod: random bytes, ") +
+                                 FilesAndSize(1, plan.bytes) + tr("\nMethod: random bytes, ") +
                                  tr("%n passes", nullptr, passes) +
                                  tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question)) return;
-        if (!StorageAllows(path, {file}, quickEraseStorage_)) {
-            quickEraseStorage_ = StorageWarning();
-            return;
-        }
+        if (!StorageAllows(path, plan.storage)) return;
+        quickEraseStorage_ = plan.storage;
     }
     QuickEraseFile(path, passes, ui->ProgressBar1);
 }
@@ -534,7 +564,14 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
 void TForm1::RecordReport(const TShredReport& report) {
     std::lock_guard lock(reportsMutex_);
     ++reports_.reports;
-    if (report.Outcome == soDone) {
+    if (report.Kind == platform::EntryKind::Directory) reports_.lastFolder = report;
+    // Neither an item the walk never reached nor a file overwritten only in part is erased; the
+    // first is not what stopped the walk either, so it is never named as the first failure.
+    if (report.Step == ssNotStarted) {
+        ++reports_.notStarted;
+    } else if (report.Outcome == soDone && report.Segment) {
+        ++reports_.partOverwritten;
+    } else if (report.Outcome == soDone) {
         if (report.Kind != platform::EntryKind::Directory) ++reports_.filesErased;
     } else {
         ++reports_.notErased;
@@ -546,12 +583,16 @@ void TForm1::RecordReport(const TShredReport& report) {
 }
 
 void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
-    cancel_ = false;
     {
         std::lock_guard lock(reportsMutex_);
         reports_ = ReportSummary{};
     }
     reportSaver_->Begin(ShredderObj);
+    RunOnWorker(std::move(work), std::move(done));
+}
+
+void TForm1::RunOnWorker(std::function<void()> work, std::function<void()> done) {
+    cancel_ = false;
     whenDone_ = std::move(done);
     workerError_ = nullptr;
     // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
@@ -573,14 +614,18 @@ void TForm1::FinishErase() {
     worker_.join();
     folderProgress_.reset();
     wipeProgress_.reset();
+    planProgress_.reset();
+    counting_ = false;
     erasing_ = false;
     SetEraseControlsEnabled(true);
     const std::function<void()> done = std::move(whenDone_);
     whenDone_ = nullptr;
     // The results are shown whatever happens next; a close asked for meanwhile comes after them.
+    // A count hands over to its erase: the two end as one.
     struct CloseAfter {
         TForm1* form;
         ~CloseAfter() {
+            if (form->erasing_) return;
             emit form->EraseFinished();
             if (form->closeWhenDone_) {
                 form->closeWhenDone_ = false;
@@ -614,6 +659,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Never in the middle of a pass: the window closes once the worker has stopped.
     event->ignore();
     if (closeWhenDone_) return;
+    // A count has touched nothing: it is stopped without asking.
+    if (counting_) {
+        closeWhenDone_ = true;
+        cancel_ = true;
+        return;
+    }
     if (!Dialogs::Current().Question(this, tr("An erase is running. Cancel it and close Vantor once it "
                                               "has stopped?\n\nItems not erased by then stay where they "
                                               "are and may still be readable.")))
@@ -652,12 +703,7 @@ void TForm1::AddEraseExtras() {
     freeSpace_->AddBesideResult(freeSpaceReport_);
 }
 
-bool TForm1::StorageAllows(const QString& item, const std::vector<std::string>& paths, StorageWarning& storage) {
-    storage = StorageWarning();
-    if (!ShredderObj.IntCheckStorage) return true;
-    // Mounts may have changed since the last erase.
-    storageCheck_.Forget();
-    storage.Assess(storageCheck_, paths);
+bool TForm1::StorageAllows(const QString& item, const StorageWarning& storage) {
     return storage.InPlace() || Dialogs::Current().EraseAnyway(this, storage.Question(item));
 }
 
@@ -702,8 +748,27 @@ void TForm1::FinishFreeSpaceWipe(TShredOutcome outcome) {
     }();
     reportSaver_->End(freeSpaceReport_);
     if (outcome == soDone) {
-        freeSpace_->ShowResult(tr("Free Space Wiped"), kErasedStyle);
-        Dialogs::Current().Information(this, tr("The free space was wiped."));
+        // The wipe's own report (its folder's) carries the verdict: only "in place" is the plain
+        // success; anything else says which verdict and why, and no box tells of success.
+        const TShredReport* wipe = summary.lastFolder ? &*summary.lastFolder : nullptr;
+        const TStorageVerdict verdict = wipe ? wipe->Storage : svUnknown;
+        if (verdict == svInPlace) {
+            freeSpace_->ShowResult(tr("Free Space Wiped"), kErasedStyle);
+            Dialogs::Current().Information(this, tr("The free space was wiped."));
+            if (ui->CheckBox4->isChecked()) close();
+            return;
+        }
+        const QString words = verdict == svCopiesMayRemain ? tr("copies may remain")
+                              : verdict == svNotReachable  ? tr("not reachable")
+                                                           : tr("unknown");
+        const QString why = !wipe                           ? tr("the wipe gave no report")
+                            : wipe->StorageReason.empty() ? tr("no reason was given")
+                                                          : LocalText(wipe->StorageReason);
+        freeSpace_->ShowResult(tr("Wiped....    %1: %2").arg(words, why), kMayRemainStyle);
+        Dialogs::Current().Warning(
+            this, tr("The free space was filled, but the data of files deleted earlier may still be readable "
+                     "(%1):\n%2")
+                      .arg(words, why));
         if (ui->CheckBox4->isChecked()) close();
         return;
     }

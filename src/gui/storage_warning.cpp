@@ -8,13 +8,6 @@ QString Text(const std::string& bytes) { return QString::fromLocal8Bit(QByteArra
 
 }  // namespace
 
-void StorageWarning::Assess(StorageCheck& check, const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        const StorageAssessment assessment = check.AssessPath(path);
-        Add(assessment.Verdict, assessment.Summary());
-    }
-}
-
 void StorageWarning::Add(const TShredReport& report) {
     // Only what was overwritten tells about its storage; a folder's or a link's verdict is its
     // file system's, which a file of it carries too.

@@ -24,11 +24,9 @@ public:
     // compressed, journalled data), and the first few of the walk stand for the rest.
     static constexpr std::size_t kFilesSampled = 16;
 
-    // Judges each path (the named item first) and keeps the reasons of every verdict other than
-    // "in place"; an item that cannot be judged adds nothing.
-    void Assess(StorageCheck& check, const std::vector<std::string>& paths);
     // Takes the verdict an item's report carries (after the erase).
     void Add(const TShredReport& report);
+    // Keeps the reason of a verdict other than "in place"; one that could not be judged adds nothing.
     void Add(TStorageVerdict verdict, const std::string& reason);
 
     bool InPlace() const { return reasons_.empty(); }

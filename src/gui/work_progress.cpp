@@ -62,6 +62,12 @@ void WorkProgressDialog::Refresh() {
     heading_->setText(heading_->fontMetrics().elidedText(now.heading, Qt::ElideMiddle, kHeadingWidth));
     details_->setText(now.details);
     estimate_->setText(TimeLeftText(now.secondsLeft));
+    // A bar with an empty range runs as a busy indicator: work whose size is still being found.
+    if (now.fraction < 0) {
+        bar_->setRange(0, 0);
+        return;
+    }
+    bar_->setRange(0, kBarSteps);
     bar_->setValue(static_cast<int>(std::lround(std::clamp(now.fraction, 0.0, 1.0) * kBarSteps)));
 }
 

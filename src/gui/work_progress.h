@@ -19,7 +19,7 @@ namespace vantor {
 struct WorkSnapshot {
     QString heading;        // the item or phase being worked on (elided in the middle)
     QString details;        // lines of counts: files, bytes, free space, rate
-    double fraction = 0;    // of the whole work done, 0 to 1
+    double fraction = 0;    // of the whole work done, 0 to 1; below 0 while the whole is not known yet
     double secondsLeft = -1;  // -1 while unknown
 };
 

@@ -650,8 +650,8 @@ TEST_F(EraseCommandsTest, AnEraseIsConfirmedFirstUnlessTurnedOff) {
     EXPECT_FALSE(PathExists(unasked));
 }
 
-// "Delete Subfolder" unchecked erases the files directly in the folder only: its subfolders with
-// their contents, the folder itself and whatever a link in it points to stay.
+// "Delete Subfolder" unchecked erases the entries directly in the folder only: its subfolders with
+// their contents and the folder itself stay; a link in it goes as a name, what it points to stays.
 TEST_F(EraseCommandsTest, DeleteSubfolderUncheckedErasesOnlyTheTopFiles) {
     const std::string root = MakeTree("tree", {"a", ".b", "sub/c", "sub/deeper/d"});
     const std::string outside = temp / "outside";
@@ -662,11 +662,11 @@ TEST_F(EraseCommandsTest, DeleteSubfolderUncheckedErasesOnlyTheTopFiles) {
 
     Erase("Button5");
 
-    EXPECT_EQ(ListNames(root), (std::vector<std::string>{"link", "sub"}));
+    EXPECT_EQ(ListNames(root), (std::vector<std::string>{"sub"}));
     EXPECT_TRUE(PathExists(root + "/sub/c"));
     EXPECT_TRUE(PathExists(root + "/sub/deeper/d"));
     EXPECT_EQ(ReadFileBytes(outside), testing::AsBytes("outside contents"));
-    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (3) Files Deleted"));
     EXPECT_EQ(dialogs.calls, Calls{kCompleted});
 
     Find<QCheckBox>("CheckBox3")->setChecked(true);
@@ -777,7 +777,9 @@ TEST_F(EraseCommandsTest, TheWarningNamesTheReportedItemAndHowManyMoreFailed) {
 
     const QString item = QFile::decodeName(locked.c_str()) + QStringLiteral(": ") +
                          QString::fromStdString(SystemErrorText(EBUSY));
-    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Not Erased....    ") + item);
+    // The engine's own reports may add the items it never reached.
+    EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Not Erased....    ") + item))
+        << FolderResult()->text().toStdString();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     const QString warning = QString::fromStdString(dialogs.calls[0]);
     EXPECT_TRUE(warning.startsWith(QStringLiteral("Warning:Some items could not be erased"))) << dialogs.calls[0];

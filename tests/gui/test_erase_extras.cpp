@@ -250,16 +250,17 @@ TEST_F(EraseExtrasTest, SaveReportWritesTheLastErasesRecord) {
 
 // ---- the free space -----------------------------------------------------------------------------
 
-// The group's erase fills the free space of a small ext4 and gives it back: the work folder (and one
-// left by an earlier, killed wipe) is gone, the files that were there are untouched.
+// The group's erase fills the free space of a small ext4 and gives it back: its work folder is gone;
+// the files that were there, and a user's folder that merely carries the work folders' prefix,
+// are untouched.
 TEST_F(EraseExtrasTest, TheFreeSpaceEraseLeavesNoWorkFolder) {
     LoopImage image(24);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string kept = image.MountPoint() + "/kept";
     WriteFileText(kept, "kept contents");
-    const std::string leftover = image.MountPoint() + "/" + kFreeSpaceWorkPrefix + "killed";
-    MakeDirs(leftover);
-    WriteFileText(leftover + "/fill-0", "left by a killed wipe");
+    const std::string namedAlike = std::string(kFreeSpaceWorkPrefix) + "my-notes";
+    MakeDirs(image.MountPoint() + "/" + namedAlike);
+    WriteFileText(image.MountPoint() + "/" + namedAlike + "/fill-0", "a user's notes");
     SetBox("FreeSpaceFolder", image.MountPoint());
     bool dialogSeen = false;
     QTimer watch;
@@ -272,10 +273,14 @@ TEST_F(EraseExtrasTest, TheFreeSpaceEraseLeavesNoWorkFolder) {
     Erase("FreeSpaceErase");
 
     EXPECT_TRUE(dialogSeen);
-    EXPECT_EQ(dialogs.calls, Calls{"Information:The free space was wiped."});
-    EXPECT_EQ(Find<QLabel>("FreeSpaceResult")->text(), QStringLiteral("Free Space Wiped"));
+    // Success is told only with the verdict "in place" (the line's colour follows the verdict).
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0] == "Information:The free space was wiped.",
+              Find<QLabel>("FreeSpaceResult")->text() == QStringLiteral("Free Space Wiped"))
+        << dialogs.calls[0];
     for (const std::string& name : ListNames(image.MountPoint()))
-        EXPECT_FALSE(StartsWith(name, kFreeSpaceWorkPrefix)) << name;
+        EXPECT_TRUE(!StartsWith(name, kFreeSpaceWorkPrefix) || name == namedAlike) << name;
+    EXPECT_EQ(ReadFileBytes(image.MountPoint() + "/" + namedAlike + "/fill-0"), testing::AsBytes("a user's notes"));
     EXPECT_EQ(ReadFileBytes(kept), testing::AsBytes("kept contents"));
 }
 
