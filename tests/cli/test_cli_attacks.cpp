@@ -96,6 +96,13 @@ TEST_P(CliAttackTest, BindMountsInsideTheTreeAreRefusedAndUntouched) {
         else EXPECT_EQ(reported["outcome"], "failed");
         EXPECT_EQ(reported["step"], "other file system") << reported;
     }
+    // The tree holds what stays, so it stays too, and the dry run says so rather than "remove".
+    EXPECT_TRUE(PathExists(dir / "tree/mnt"));
+    for (const json& object : objects) {
+        if (object.value("path", "") != "tree") continue;
+        if (object.contains("action")) EXPECT_EQ(object["action"], "keep");
+        else EXPECT_EQ(object["left_in_place"], true);
+    }
     // Nothing below the folder's mount point was looked at as an item of the tree.
     for (const json& object : objects)
         EXPECT_NE(object.value("path", "").rfind("tree/mnt/", 0), 0u) << object;
