@@ -30,26 +30,31 @@ bool HasPrefix(const std::string& name) {
     return name.compare(0, std::strlen(kFreeSpaceWorkPrefix), kFreeSpaceWorkPrefix) == 0;
 }
 
-std::string MarkerText(const std::string& folderName) {
+// The marker's text names the file that holds it (its own inode), so that a copy of the text in
+// another file, or a file that merely looks like one, is never taken for a marker.
+std::string MarkerText(const std::string& folderName, std::uint64_t inode) {
     std::ostringstream text;
     text << kMarkerMagic << "\nid " << RandomName(32) << "\nprocess " << platform::ProcessId() << "\nstarted "
          << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()
-         << "\nfolder " << folderName << "\n";
+         << "\ninode " << inode << "\nfolder " << folderName << "\n";
     return text.str();
 }
 
-// The work folder's name a marker's text gives, or empty when the text is not a marker's.
-std::string FolderOfMarker(const std::string& text) {
+// The work folder's name a marker's text gives, or empty when it is not the text of a marker held
+// in the file `inode`.
+std::string FolderOfMarker(const std::string& text, std::uint64_t inode) {
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kMarkerMagic) return {};
     bool hasId = false;
+    bool itsOwn = false;
     std::string folder;
     while (std::getline(lines, line)) {
         if (line.rfind("id ", 0) == 0) hasId = line.size() > 3;
+        if (line.rfind("inode ", 0) == 0) itsOwn = line.substr(6) == std::to_string(inode);
         if (line.rfind("folder ", 0) == 0) folder = line.substr(7);
     }
-    if (!hasId || !HasPrefix(folder) || folder.find('/') != std::string::npos) return {};
+    if (!hasId || !itsOwn || !HasPrefix(folder) || folder.find('/') != std::string::npos) return {};
     return folder;
 }
 
@@ -102,7 +107,9 @@ bool OpenMarker(const platform::Folder& parent, const std::string& name, platfor
     std::size_t got = 0;
     if (!marker.ReadAt(0, text.data(), text.size(), got).ok() || got == text.size()) return false;
     text.resize(got);
-    folder = FolderOfMarker(text);
+    platform::EntryInfo info;
+    if (!platform::StatOf(marker.Descriptor(), info).ok()) return false;
+    folder = FolderOfMarker(text, info.inode);
     return !folder.empty();
 }
 
@@ -185,7 +192,9 @@ void WorkArea::Create() {
             StopOn(created, ssWrite, "cannot make the work folder's marker");
         }
         StopOn(platform::TryLockFile(marker), ssWrite, "cannot lock the work folder's marker");
-        StopOn(WriteAll(marker, MarkerText(folderName_)), ssWrite, "cannot write the work folder's marker");
+        platform::EntryInfo info;
+        StopOn(platform::StatOf(marker.Descriptor(), info), ssWrite, "cannot read the work folder's marker");
+        StopOn(WriteAll(marker, MarkerText(folderName_, info.inode)), ssWrite, "cannot write the work folder's marker");
         if (atomic) {
             const Status named = platform::LinkOpenFile(marker, parent_, markerName_);
             if (named.error == EEXIST) continue;

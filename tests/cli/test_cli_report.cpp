@@ -244,14 +244,15 @@ TEST(CliStorage, TrimsAfterTheEraseUnlessTold) {
     EXPECT_EQ(untrimmed.err.find("notice"), std::string::npos) << untrimmed.err;
 }
 
-bool HasWorkFolder(const std::string& folder) {
+// Whether `folder` holds a name of the wipe's other than `except` (a user's look-alike).
+bool HasWorkFolder(const std::string& folder, const std::string& except = "") {
     for (const std::string& name : ListNames(folder))
-        if (name.rfind(".vantor-free-space-", 0) == 0) return true;
+        if (name.rfind(".vantor-free-space-", 0) == 0 && name != except) return true;
     return false;
 }
 
-// The wipe through the command line: a work folder left by a killed wipe is removed first, and
-// nothing of the wipe stays.
+// The wipe through the command line: nothing of the wipe stays, and a user's folder that only
+// carries the work folders' prefix is not taken for one.
 TEST(CliFreeSpace, WipesAndLeavesNoWorkFolder) {
     LoopImage image(24);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
@@ -263,9 +264,10 @@ TEST(CliFreeSpace, WipesAndLeavesNoWorkFolder) {
     const CliResult result =
         RunCli({"--free-space", mnt, "--json", "-m", "zeros", "--report", "record.json"}, mnt + "/..");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_FALSE(HasWorkFolder(mnt));
+    EXPECT_FALSE(HasWorkFolder(mnt, ".vantor-free-space-left"));
     EXPECT_EQ(ReadFileBytes(mnt + "/kept"), Bytes(3000, 'k'));
-    EXPECT_NE(result.err.find("removed 1 work folder(s)"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(mnt + "/.vantor-free-space-left/fill-0"), Bytes(100000, 'f'));
+    EXPECT_EQ(result.err.find("removed"), std::string::npos) << result.err;
     const std::vector<json> lines = JsonLines(result.out);
     ASSERT_GE(lines.size(), 2u) << result.out;
     EXPECT_EQ(lines.front()["outcome"], "done");

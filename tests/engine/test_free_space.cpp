@@ -94,10 +94,15 @@ TEST(CleanLeftoverFreeSpaceWork, RemovesOnlyKilledWorkThatItsMarkerProves) {
              WriteFileText(p + "/fill-000001", "not a fill file");
              WriteFileText(p + "/2019/ledger", "ledger");
          }},
-        {"empty", [](const std::string& p) { MakeDirs(p); }},
+        {"empty", [](const std::string& p) {
+             MakeDirs(p);
+             chmod(p.c_str(), 0700);
+         }},
         {"file", [](const std::string& p) { WriteFileText(p, "mine"); }},
         {"private", [](const std::string& p) {
-             WriteFileText(p, "vantor free-space work\nid x\nfolder " + kPrefix + "my-notes\n");
+             // What a marker holds, but in a file no wipe made, naming an empty folder as a wipe
+             // killed before it marked its folder would leave.
+             WriteFileText(p, "vantor free-space work\nid x\ninode 1\nfolder " + kPrefix + "empty\n");
              chmod(p.c_str(), 0600);
          }},
         {"link", [&](const std::string& p) { ASSERT_EQ(symlink(outside.Path().c_str(), p.c_str()), 0); }},
