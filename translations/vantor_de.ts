@@ -71,6 +71,17 @@
     </message>
 </context>
 <context>
+    <name>PlanProgress</name>
+    <message>
+        <source>Counting</source>
+        <translation>Zählen</translation>
+    </message>
+    <message>
+        <source>Found so far: %1 to erase (%2)</source>
+        <translation>Bisher gefunden: %1 zu löschen (%2)</translation>
+    </message>
+</context>
+<context>
     <name>ReportSaver</name>
     <message>
         <source>Save re&amp;port...</source>
@@ -454,6 +465,14 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
         <source>[PATH...]</source>
         <translation>[PFAD...]</translation>
     </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>attributes</source>
+        <translation>Attribute</translation>
+    </message>
 </context>
 <context>
     <name>vantor::Dialogs</name>
@@ -667,6 +686,76 @@ Bis dahin nicht gelöschte Einträge bleiben, wo sie sind, und sind möglicherwe
     <message>
         <source>The free space could not be wiped: %1</source>
         <translation>Der freie Speicherplatz konnte nicht überschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>
+
+Refused by the erase and left where they are: %1. The first:</source>
+        <translation>
+
+Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
+    </message>
+    <message>
+        <source>Counting what the erase would take...</source>
+        <translation>Zählen, was gelöscht würde...</translation>
+    </message>
+    <message>
+        <source>Cancelled; nothing was erased.</source>
+        <translation>Abgebrochen; nichts wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>Files overwritten only in part and kept: %1. The rest of their data is still readable.</source>
+        <translation>Nur teilweise überschriebene und behaltene Dateien: %1. Der Rest ihrer Daten ist noch lesbar.</translation>
+    </message>
+    <message>
+        <source>Erased....    (%1) Files Deleted</source>
+        <translation>Gelöscht....    (%1) Dateien gelöscht</translation>
+    </message>
+    <message>
+        <source>Items never reached, left in place: %1.</source>
+        <translation>Nie erreichte Einträge, an ihrem Platz gelassen: %1.</translation>
+    </message>
+    <message>
+        <source>%1 not started, left in place</source>
+        <translation>%1 nicht begonnen, an ihrem Platz gelassen</translation>
+    </message>
+    <message>
+        <source>%1 overwritten in part, kept</source>
+        <translation>%1 teilweise überschrieben, behalten</translation>
+    </message>
+    <message>
+        <source>The file is not erased: %1</source>
+        <translation>Die Datei wird nicht gelöscht: %1</translation>
+    </message>
+    <message>
+        <source>copies may remain</source>
+        <translation>Kopien können bleiben</translation>
+    </message>
+    <message>
+        <source>not reachable</source>
+        <translation>nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>the wipe gave no report</source>
+        <translation>das Überschreiben gab keinen Bericht</translation>
+    </message>
+    <message>
+        <source>no reason was given</source>
+        <translation>kein Grund wurde genannt</translation>
+    </message>
+    <message>
+        <source>Wiped....    %1: %2</source>
+        <translation>Überschrieben....    %1: %2</translation>
+    </message>
+    <message>
+        <source>The free space was filled, but the data of files deleted earlier may still be readable (%1):
+%2</source>
+        <translation>Der freie Speicherplatz wurde gefüllt, aber die Daten früher gelöschter Dateien können noch lesbar sein (%1):
+%2</translation>
     </message>
 </context>
 <context>

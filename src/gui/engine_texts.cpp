@@ -51,6 +51,8 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("vantor", "command"),
     QT_TRANSLATE_NOOP("vantor", "bad input"),
     QT_TRANSLATE_NOOP("vantor", "other"),
+    QT_TRANSLATE_NOOP("vantor", "not started"),
+    QT_TRANSLATE_NOOP("vantor", "attributes"),
 };
 
 }  // namespace
