@@ -20,7 +20,9 @@ namespace vantor {
 constexpr std::size_t kOpenFolders = 32;
 
 inline StepResult FromStatus(const platform::Status& status, TShredStep step) {
-    if (status.error == ESTALE) return StepResult::Fail(ssChanged, 0, "the folder was replaced during the erase");
+    // A name that no longer holds the folder the listing saw, or holds a link or a file now.
+    if (status.error == ESTALE || status.error == ELOOP || status.error == ENOTDIR)
+        return StepResult::Fail(ssChanged, 0, "the folder was replaced during the erase");
     return StepResult::Fail(step, status.error);
 }
 

@@ -25,6 +25,7 @@ const char* ShredStepName(TShredStep step) {
         case ssCommand: return "command";
         case ssBadInput: return "bad input";
         case ssNotStarted: return "not started";
+        case ssAttributes: return "attributes";
         case ssOther: break;
     }
     return "other";

@@ -35,6 +35,7 @@ enum TShredStep : std::uint8_t {
     ssBadInput,        // nothing usable was named (empty path, bad settings)
     ssOther,           // anything else; Reason says what
     ssNotStarted,      // the walk stopped before it reached the item: left in place, untouched
+    ssAttributes,      // an extended attribute could not be overwritten (the data was)
 };
 
 // The step's name as the command line and the reports print it ("open", "write", ...).
@@ -65,6 +66,7 @@ struct TShredReport {
     std::uint64_t OtherNames = 0;  // hard links of a file beyond the one shredded (left in place, not truncated)
     bool LeftInPlace = false;      // the item is still there under its own name
     bool Segment = false;          // only a segment was overwritten: the item was kept on purpose
+    std::uint32_t AttributesDestroyed = 0;  // extended attributes overwritten, then removed
 
     // Filled by the storage check where it runs.
     TStorageVerdict Storage = svUnknown;

@@ -378,6 +378,16 @@ private:
         std::string current = top.name;
         ScrubName(parent, parentPath, current);
         if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok()) {
+            // Emptied by this erase and then removed by someone else: gone all the same.
+            platform::EntryInfo now;
+            if (status.error == ENOENT && platform::StatAt(parent, current, now).error == ENOENT) {
+                TShredReport report;
+                report.Path = path;
+                report.Kind = EntryKind::Directory;
+                report.Outcome = soDone;
+                report.Reason = "emptied, then removed by another program during the erase";
+                return run_.Emit(report);
+            }
             std::string reason = SystemErrorText(status.error);
             if (current != top.name && !platform::RenameAt(parent, current, top.name).ok())
                 reason += "; left under the name " + parentPath + current;
@@ -385,6 +395,7 @@ private:
                 (void)platform::SyncFolderHandle(parent);
             return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error, reason));
         }
+        run_.DeletedFrom(parent, top.info.device);
         // The named folder's own folder stays: its old name must not stay readable there.
         if (stack.Depth() == 1) (void)ScrubFreedName(parent.Descriptor(), top.name.size());
         TShredReport report;

@@ -8,6 +8,7 @@
 #include "engine/free_space.h"
 #include "engine/general.h"
 #include "engine/shred_run.h"
+#include "engine/random.h"
 #include "engine/shredder.h"
 #include "engine/storage.h"
 #include "platform/platform.h"
@@ -27,6 +28,59 @@ bool RefusedKind(EntryKind kind) {
 // Puts back the read-only attribute that opening the file cleared, on a file left in place.
 void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
     if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
+}
+
+// Extended attributes hold what users and programs add to a file (where a download came from,
+// tags, comments): their values are overwritten in place with random bytes of the same length,
+// put on the device, and only then removed. ACLs and security labels are the kernel's and stay
+// with the inode.
+bool UserAttribute(const std::string& name) {
+    return name.rfind("user.", 0) == 0 || name.rfind("trusted.", 0) == 0;
+}
+
+StepResult DestroyAttributes(platform::File& file, TShredReport& report) {
+    std::vector<std::string> names;
+    if (const platform::Status status = platform::AttributeNames(file.Descriptor(), names); !status.ok()) {
+        // A file system without attributes has none to leave behind.
+        if (status.error == ENOTSUP) return {};
+        return StepResult::Fail(ssAttributes, status.error, "its extended attributes could not be listed: " +
+                                                                SystemErrorText(status.error));
+    }
+    std::vector<std::string> overwritten;
+    std::vector<std::uint8_t> data;
+    SharedRandom stream = SharedRandom::NewStream();
+    for (const std::string& name : names) {
+        if (!UserAttribute(name)) continue;
+        std::size_t length = 0;
+        platform::Status status = platform::AttributeLength(file.Descriptor(), name, length);
+        if (status.ok()) {
+            data.resize(length);
+            stream.Fill(data.data(), data.size());
+            status = platform::ReplaceAttribute(file.Descriptor(), name, data.data(), data.size());
+        }
+        if (status.error == ENODATA) continue;  // removed meanwhile
+        if (!status.ok())
+            return StepResult::Fail(ssAttributes, status.error, "the extended attribute " + name +
+                                                                    " could not be overwritten: " + SystemErrorText(status.error));
+        overwritten.push_back(name);
+    }
+    if (overwritten.empty()) return {};
+    if (const platform::Status status = platform::SyncAll(file.Descriptor()); !status.ok())
+        return StepResult::Fail(ssAttributes, status.error, "the overwritten extended attributes could not be synced: " +
+                                                                SystemErrorText(status.error));
+    // ext4 logs the overwritten block and writes it home later; once the attribute is removed and
+    // its block freed, that home write is cancelled and the block keeps the old value. A
+    // checkpoint now writes it home first (root only; elsewhere the run's checkpoint is the last
+    // chance, and the journal wraps over it in time).
+    (void)platform::CheckpointJournal(file.Descriptor(), false);
+    for (const std::string& name : overwritten) {
+        const platform::Status status = platform::RemoveAttribute(file.Descriptor(), name);
+        if (!status.ok() && status.error != ENODATA)
+            return StepResult::Fail(ssAttributes, status.error, "the extended attribute " + name +
+                                                                    " was overwritten but could not be removed: " + SystemErrorText(status.error));
+        ++report.AttributesDestroyed;
+    }
+    return {};
 }
 
 StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
@@ -52,6 +106,14 @@ StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
 }  // namespace
 
 ShredRun::~ShredRun() {
+    // The journal keeps older copies of the metadata blocks the erase changed: the inode with the
+    // attributes' values, the folder blocks with the names. Once per file system, after the last
+    // deletion, ext4 writes every change home and zeroes the journal. It needs CAP_SYS_ADMIN, and
+    // other file systems have no such call: then the copies stay until the journal wraps.
+    for (const auto& [device, folder] : journals_) {
+        (void)device;
+        (void)platform::CheckpointJournal(folder.Descriptor(), true);
+    }
     if (!shredder_.IntTrimAfterErase) return;
     for (const auto& [device, assessment] : toTrim_) {
         (void)device;
@@ -73,6 +135,13 @@ void ShredRun::JudgeStorage(int fd, TShredReport& report) {
         const std::lock_guard lock(trimming_);
         byPath_[report.Path] = std::move(assessment);
     }
+}
+
+void ShredRun::DeletedFrom(const platform::Folder& folder, std::uint64_t device) {
+    const std::lock_guard lock(trimming_);
+    if (journals_.count(device) != 0) return;
+    platform::Folder copy;
+    if (platform::DuplicateFolder(folder, copy).ok()) journals_.emplace(device, std::move(copy));
 }
 
 void ShredRun::Deleted(const TShredReport& report) {
@@ -220,11 +289,21 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         report.Outcome = soDone;
         return run.Emit(report);
     }
+    // The attributes go with the data: only a file whose data was overwritten gets here.
+    StepResult attributes;
+    if (file.IsOpen()) attributes = DestroyAttributes(file, report);
     if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {
         RestoreMode(file, entry.info);
         return run.Fail(report, result);
     }
     report.LeftInPlace = false;
+    run.DeletedFrom(entry.folder, entry.info.device);
+    // The data is gone, but an attribute that stayed readable must not be called done.
+    if (!attributes.ok()) {
+        if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());
+        run.Deleted(report);
+        return run.Fail(report, attributes);
+    }
     report.Outcome = soDone;
     if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());
     run.Deleted(report);

@@ -45,6 +45,9 @@ public:
     void JudgeStorage(int fd, TShredReport& report);
     // An item of that file system was deleted: a trim may free its cells.
     void Deleted(const TShredReport& report);
+    // An entry was deleted from `folder` (on the device `device`): its names may stay in the file
+    // system's journal until the run ends, when the journal is checkpointed and cleared.
+    void DeletedFrom(const platform::Folder& folder, std::uint64_t device);
 
     // With several files in flight the reports are held back and sent in the walk's order, so
     // that a record lists the items alike from run to run: each item gets a sequence number
@@ -85,6 +88,7 @@ private:
     std::mutex trimming_;
     std::map<std::string, StorageAssessment> byPath_;     // the assessment of each judged item
     std::map<std::uint64_t, StorageAssessment> toTrim_;  // by device
+    std::map<std::uint64_t, platform::Folder> journals_;  // a folder of each file system deleted from
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.

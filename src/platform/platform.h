@@ -307,6 +307,21 @@ Status FileSystemMagicOf(int fd, std::uint64_t& magic);
 // How many descriptors this process may have open (RLIMIT_NOFILE, soft) and how many it has.
 Status DescriptorRoom(std::uint64_t& limit, std::uint64_t& open);
 
+// A second handle on an open folder (its own descriptor), for keeping beyond the first.
+Status DuplicateFolder(const Folder& folder, Folder& copy);
+
+// ---- extended attributes of an open file -------------------------------------------------------
+
+// The names of the file's extended attributes (flistxattr), every namespace the caller may see.
+Status AttributeNames(int fd, std::vector<std::string>& names);
+// The length of one attribute's value.
+Status AttributeLength(int fd, const std::string& name, std::size_t& length);
+// Replaces the value of an existing attribute (XATTR_REPLACE: never creates one).
+Status ReplaceAttribute(int fd, const std::string& name, const void* data, std::size_t length);
+Status RemoveAttribute(int fd, const std::string& name);
+// fsync: the file's data and its metadata (attributes included) are on the device.
+Status SyncAll(int fd);
+
 // The current folder as an absolute path, for making a relative path absolute once.
 Status CurrentFolder(std::string& path);
 // The path with every link, "." and ".." resolved (realpath).

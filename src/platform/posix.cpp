@@ -20,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -751,6 +752,56 @@ Status DescriptorRoom(std::uint64_t& limit, std::uint64_t& open) {
     const Status status = ReadFolder(fd, "*", false, entries);
     open = entries.size() > 0 ? entries.size() - 1 : 0;
     return status;
+}
+
+Status DuplicateFolder(const Folder& folder, Folder& copy) {
+    const int fd = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return ErrnoStatus();
+    copy = Folder(fd);
+    return Status::Ok();
+}
+
+Status AttributeNames(int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t needed = flistxattr(fd, nullptr, 0);
+        if (needed < 0) return ErrnoStatus();
+        if (needed == 0) return Status::Ok();
+        std::string list(static_cast<std::size_t>(needed), '\0');
+        const ssize_t got = flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
+        if (got < 0) return ErrnoStatus();
+        list.resize(static_cast<std::size_t>(got));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find('\0', at);
+            const std::size_t stop = end == std::string::npos ? list.size() : end;
+            if (stop > at) names.push_back(list.substr(at, stop - at));
+            at = stop + 1;
+        }
+        return Status::Ok();
+    }
+}
+
+Status AttributeLength(int fd, const std::string& name, std::size_t& length) {
+    const ssize_t got = fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (got < 0) return ErrnoStatus();
+    length = static_cast<std::size_t>(got);
+    return Status::Ok();
+}
+
+Status ReplaceAttribute(int fd, const std::string& name, const void* data, std::size_t length) {
+    if (fsetxattr(fd, name.c_str(), data, length, XATTR_REPLACE) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status RemoveAttribute(int fd, const std::string& name) {
+    if (fremovexattr(fd, name.c_str()) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+Status SyncAll(int fd) {
+    if (fsync(fd) != 0) return ErrnoStatus();
+    return Status::Ok();
 }
 
 Status CurrentFolder(std::string& path) {

@@ -139,6 +139,7 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
     object["passes_completed"] = report.PassesCompleted;
     object["passes_total"] = report.PassesTotal;
     object["other_names"] = report.OtherNames;
+    object["attributes_destroyed"] = report.AttributesDestroyed;
     object["left_in_place"] = report.LeftInPlace;
     object["storage"] = StorageVerdictName(report.Storage);
     object["storage_reason"] = text(report.StorageReason);
