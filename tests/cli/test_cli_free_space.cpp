@@ -191,6 +191,30 @@ TEST(CliFreeSpaceAttacks, KilledAtEachPhaseLeavesNothingTheNextStartDoesNotClean
     }
 }
 
+// A whole root wipe beside another program that writes files just before and while it runs,
+// without syncing them: every file it wrote whole reads back intact after a remount, and the
+// kernel never dropped a delayed allocation for want of room.
+TEST(CliFreeSpaceAttacks, FreshFilesOfAnotherProgramSurviveAWholeWipe) {
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string mnt = image.MountPoint();
+    const int failuresBefore = DelayedAllocationFailures();
+    FreshFiles fresh(mnt);
+    fresh.Write(0, 10);
+    CliProcess wipe({"--free-space", mnt}, mnt);
+    for (int i = 10; i < 20; ++i) {
+        std::this_thread::sleep_for(15ms);
+        fresh.Write(i, i + 1);
+    }
+    const CliResult result = wipe.Wait(120s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(WipeNames(mnt).empty());
+    Remount(image);
+    EXPECT_GE(fresh.Count(), 10u);
+    fresh.Check();
+    EXPECT_EQ(DelayedAllocationFailures(), failuresBefore);
+}
+
 // Two wipes started a moment apart on one file system run side by side: neither takes the
 // other's live work for a leftover, both finish, and nothing of either stays.
 TEST(CliFreeSpaceAttacks, TwoWipesAtOnceLeaveEachOthersWorkAlone) {
