@@ -373,7 +373,8 @@ void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int
     NoteLeftInPlace(summary);
     reportSaver_->End(folderReport_);
     const QString leftInPlace = LeftInPlaceText(summary);
-    if (outcome == soDone) {
+    // An item never reached is not erased, whatever the outcome says.
+    if (outcome == soDone && summary.notStarted == 0) {
         // The engine's reports say how many files went; without any, the count taken before.
         const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
         if (!summary.storage.InPlace() || summary.partOverwritten > 0) {

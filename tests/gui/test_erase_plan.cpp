@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -277,6 +278,93 @@ TEST_F(ErasePlanTest, TheFreeSpaceResultLineTellsTheWipesVerdictAndWhy) {
             EXPECT_NE(dialogs.calls[0].find(c.told.section(u':', 1).trimmed().toStdString()), std::string::npos)
                 << dialogs.calls[0];
         }
+    }
+}
+
+// ---- what the reports tell ----------------------------------------------------------------------
+
+// An item a stopped walk never reached and a file overwritten only in part are neither erased nor
+// the failure that stopped the erase: they are counted apart in the result line and the warning,
+// the first item not erased is the real failure even when a never-reached one is reported before
+// it, and no such erase ends green.
+TEST_F(ErasePlanTest, ItemsNeverReachedAndFilesKeptInPartAreCountedApart) {
+    Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+    struct Case {
+        const char* name;
+        bool lockOne;     // a locked file stops the erase
+        bool notStarted;  // a never-reached item is reported before the first real report
+        bool segment;     // a file overwritten only in part is reported
+        QString lineStart;
+        QString lineEnd;
+        const char* style;
+        const char* warningHas;
+    };
+    const QString erased = QStringLiteral("Erased....    (2) Files Deleted");
+    const std::vector<Case> cases = {
+        {"kept in part", false, false, true, erased, QStringLiteral("    (1 overwritten in part, kept)"), "color: #b35900;",
+         "Files overwritten only in part and kept: 1."},
+        {"never reached", false, true, false, QStringLiteral("Not Erased....    "),
+         QStringLiteral("    (%2 not started, left in place)"), "color: #c00000;", "Items never reached, left in place: %2."},
+        {"stopped at a locked file", true, true, false, QStringLiteral("Not Erased....    %1: "),
+         QStringLiteral("    (%2 not started, left in place)"), "color: #c00000;", "First item not erased:\n%1: "},
+    };
+    const TItemReportEvent real = window.ShredderObj.OnItemReport;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = MakeTree(temp / ("tree" + std::to_string(index++)), {"a", "b"});
+        const std::string locked = root + "/locked";
+        int holder = -1;
+        if (c.lockOne) {
+            WriteFileText(locked, "locked contents");
+            holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        std::atomic<bool> injected = false;
+        std::atomic<int> notStarted = 0;  // the engine's own as well: the other files of a stopped walk
+        window.ShredderObj.OnItemReport = [&](TShredder& sender, const TShredReport& report) {
+            notStarted += report.Step == ssNotStarted;
+            if (!injected.exchange(true)) {
+                TShredReport extra;
+                extra.Kind = platform::EntryKind::Regular;
+                extra.LeftInPlace = true;
+                if (c.notStarted) {
+                    extra.Path = root + "/never-reached";
+                    extra.Outcome = soFailed;
+                    extra.Step = ssNotStarted;
+                    ++notStarted;
+                    real(sender, extra);
+                }
+                if (c.segment) {
+                    extra.Path = root + "/kept-in-part";
+                    extra.Outcome = soDone;
+                    extra.Step = ssNone;
+                    extra.Segment = true;
+                    real(sender, extra);
+                }
+            }
+            real(sender, report);
+        };
+        SetBox("Edit2", root);
+        dialogs.calls.clear();
+
+        Erase("Button5");
+        if (holder >= 0) ::close(holder);
+
+        const QString lockedText = QFile::decodeName(locked.c_str());
+        const auto fill = [&](QString text) {
+            return text.replace(QStringLiteral("%1"), lockedText).replace(QStringLiteral("%2"), QString::number(notStarted));
+        };
+        const QString line = Find<QLabel>("Label2")->text();
+        EXPECT_TRUE(line.startsWith(fill(c.lineStart))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(fill(c.lineEnd))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("never-reached"))) << line.toStdString();
+        EXPECT_EQ(Find<QLabel>("Label2")->styleSheet(), QString::fromLatin1(c.style));
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
+        EXPECT_NE(dialogs.calls[0].find(fill(QString::fromLatin1(c.warningHas)).toStdString()), std::string::npos)
+            << dialogs.calls[0];
     }
 }
 
