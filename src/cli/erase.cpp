@@ -187,6 +187,13 @@ private:
     }
 
     void Deliver(TShredReport report) {
+        // A segment that lies past the end of a file names nothing of it: nothing was written,
+        // and the user must not read that the segment is gone.
+        if (report.Segment && report.Outcome == soDone && report.BytesOverwritten == 0 && report.Size != 0) {
+            report.Outcome = soFailed;
+            report.Step = ssBadInput;
+            report.Reason = "the segment lies past the end of the file: nothing was written";
+        }
         if (record_) {
             const std::lock_guard lock(recordMutex_);
             record_->Items.push_back(report);

@@ -232,6 +232,13 @@ TEST(CliSegment, OnlyTheRangeIsOverwritten) {
     EXPECT_TRUE(std::equal(now.begin(), now.begin() + 4096, contents.begin()));
     EXPECT_TRUE(std::all_of(now.begin() + 4096, now.begin() + 8192, [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::equal(now.begin() + 8192, now.end(), contents.begin() + 8192));
+
+    // A segment past the end names nothing of the file: a failure, not "done", and the file as it was.
+    const Bytes before = ReadFileBytes(dir / "file");
+    const CliResult past = RunCli({"--keep", "--segment", "10G:1", "file"}, dir.Path());
+    EXPECT_EQ(past.status, 1) << past.err;
+    EXPECT_NE(past.err.find("past the end"), std::string::npos) << past.err;
+    EXPECT_EQ(ReadFileBytes(dir / "file"), before);
 }
 
 // Waits until a pass of ones has reached the first byte of a file of zeros: the erase is then
