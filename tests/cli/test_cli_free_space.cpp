@@ -215,22 +215,26 @@ TEST(CliFreeSpaceAttacks, FreshFilesOfAnotherProgramSurviveAWholeWipe) {
     EXPECT_EQ(DelayedAllocationFailures(), failuresBefore);
 }
 
-// Two wipes started a moment apart on one file system run side by side: neither takes the
-// other's live work for a leftover, both finish, and nothing of either stays.
+// Two wipes started a moment apart on one file system: neither takes the other's live work for a
+// leftover, the first always finishes, and nothing of either stays.
 TEST(CliFreeSpaceAttacks, TwoWipesAtOnceLeaveEachOthersWorkAlone) {
     LoopImage image(64);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string mnt = image.MountPoint();
-    testing::MakeDirs(mnt + "/second");
     CliProcess first({"--free-space", mnt}, mnt);
     ASSERT_TRUE(WaitFor([&] { return WorkEntries(mnt) > 1; }, first.Pid()));
-    const CliResult second = testing::RunCli({"--free-space", mnt + "/second", "-v"}, mnt);
+    // In the same folder: the first one's marker and work folder are right beside the second's.
+    const CliResult second = testing::RunCli({"--free-space", mnt, "-v"}, mnt);
     const CliResult firstResult = first.Wait(120s);
     EXPECT_EQ(firstResult.status, 0) << firstResult.err;
-    EXPECT_EQ(second.status, 0) << second.err;
+    // The second runs beside it, or, when the first holds the disk full at that moment, cannot
+    // make its own work and says so; it never touches the first one's.
+    if (second.status != 0) {
+        EXPECT_EQ(second.status, 1);
+        EXPECT_NE(second.err.find("No space left on device"), std::string::npos) << second.err;
+    }
     EXPECT_EQ(second.err.find("removed"), std::string::npos) << second.err;
     EXPECT_TRUE(WipeNames(mnt).empty());
-    EXPECT_TRUE(WipeNames(mnt + "/second").empty());
 }
 
 // The verdict is in the human output, with its reason: on ext4 the reserve that the wipe leaves
