@@ -270,9 +270,12 @@ TShredOutcome WipeFreeSpace(TShredder& shredder, const std::string& folder, cons
     auto deliver = [&](TShredOutcome outcome) {
         report.Outcome = outcome;
         if (outcome != soDone) report.LeftInPlace = true;
-        if (outcome == soInterrupted && report.StorageReason.empty()) {
+        // A verdict never goes out without its reason.
+        if (report.StorageReason.empty()) {
             report.Storage = svUnknown;
-            report.StorageReason = "the wipe was stopped before it was done: what was deleted may remain";
+            report.StorageReason = outcome != soDone ? "the wipe did not finish: what was deleted may remain"
+                                   : shredder.FreeUseInt ? "what the wipe reached could not be judged"
+                                                         : "an external command did the wipe: what it reached is not known";
         }
         if (shredder.OnItemReport) shredder.OnItemReport(shredder, report);
         return outcome;

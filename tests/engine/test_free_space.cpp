@@ -173,6 +173,9 @@ TEST(WipeFreeSpace, ExternalCommandGetsTheFolderAndItsStatusCounts) {
         EXPECT_EQ(WipeFreeSpace(shredder, dir.Path()), row.outcome);
         EXPECT_EQ(report.Step, row.step) << report.Reason;
         EXPECT_EQ(report.Path, dir.Path());
+        // Nothing is known of what an outside program reached: never "in place", never unexplained.
+        EXPECT_EQ(report.Storage, svUnknown);
+        EXPECT_FALSE(report.StorageReason.empty());
     }
     EXPECT_TRUE(PathExists(dir / "ran"));
     EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"ran"});
@@ -199,6 +202,8 @@ TEST(WipeFreeSpace, BadInputIsReportedAndTouchesNothing) {
         EXPECT_EQ(WipeFreeSpace(shredder, row.folder), soFailed);
         EXPECT_EQ(report.Step, row.step) << report.Reason;
         EXPECT_EQ(report.Error, row.error);
+        EXPECT_EQ(report.Storage, svUnknown);
+        EXPECT_FALSE(report.StorageReason.empty());
     }
 }
 
