@@ -2,6 +2,7 @@
 // through: a folder goes to the tree walk, a file to the engine's own overwrite or to the
 // external file command.
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/external_command.h"
@@ -12,6 +13,7 @@
 #include "engine/shredder.h"
 #include "engine/storage.h"
 #include "platform/platform.h"
+#include "text/format.h"
 
 namespace vantor {
 
@@ -105,6 +107,26 @@ StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
 
 }  // namespace
 
+namespace {
+
+// Sorted, with touching and overlapping ranges joined: one FITRIM per stretch of freed blocks.
+std::vector<platform::ByteRange> MergedRanges(std::vector<platform::ByteRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const platform::ByteRange& a, const platform::ByteRange& b) { return a.start < b.start; });
+    std::vector<platform::ByteRange> merged;
+    for (const platform::ByteRange& range : ranges) {
+        if (!merged.empty() && range.start <= merged.back().start + merged.back().length) {
+            const std::uint64_t end = std::max(merged.back().start + merged.back().length, range.start + range.length);
+            merged.back().length = end - merged.back().start;
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
 ShredRun::~ShredRun() {
     // The journal keeps older copies of the metadata blocks the erase changed: the inode with the
     // attributes' values, the folder blocks with the names. Once per file system, after the last
@@ -115,11 +137,28 @@ ShredRun::~ShredRun() {
         (void)platform::CheckpointJournal(folder.Descriptor(), true);
     }
     if (!shredder_.IntTrimAfterErase) return;
-    for (const auto& [device, assessment] : toTrim_) {
-        (void)device;
+    for (auto& [device, freed] : toTrim_) {
         try {
-            const TrimResult trim = storage_.TrimAfterErase(assessment);
-            if (trim.Attempted && shredder_.OnNotice) shredder_.OnNotice(shredder_, trim.Reason);
+            const auto folder = journals_.find(device);
+            if (folder == journals_.end() || freed.ranges.empty()) continue;
+            const std::string where = freed.assessment.MountPoint.empty() ? "its file system" : freed.assessment.MountPoint;
+            std::uint64_t trimmed = 0;
+            platform::Status status;
+            for (const platform::ByteRange& range : MergedRanges(std::move(freed.ranges))) {
+                std::uint64_t bytes = 0;
+                status = platform::TrimRange(folder->second.Descriptor(), range, bytes);
+                if (!status.ok()) break;
+                trimmed += bytes;
+            }
+            if (!shredder_.OnNotice) continue;
+            if (status.ok())
+                shredder_.OnNotice(shredder_, "The " + HumanBytes(trimmed) + " that the erase freed on " + where +
+                                                  " were trimmed, so that the device may erase them");
+            else if (status.error == EPERM)
+                shredder_.OnNotice(shredder_, "Trimming the blocks that the erase freed on " + where + " needs root");
+            else if (status.error != EOPNOTSUPP && status.error != ENOTTY)
+                shredder_.OnNotice(shredder_, "The blocks that the erase freed on " + where + " could not be trimmed: " +
+                                                  SystemErrorText(status.error));
         } catch (...) {
             // A trim is a favour to the device; nothing of it may undo the erase's result.
         }
@@ -133,7 +172,7 @@ void ShredRun::JudgeStorage(int fd, TShredReport& report) {
     report.StorageReason = assessment.Summary();
     if (shredder_.IntTrimAfterErase && assessment.DiscardCapable) {
         const std::lock_guard lock(trimming_);
-        byPath_[report.Path] = std::move(assessment);
+        byPath_[report.Path].assessment = std::move(assessment);
     }
 }
 
@@ -144,11 +183,25 @@ void ShredRun::DeletedFrom(const platform::Folder& folder, std::uint64_t device)
     if (platform::DuplicateFolder(folder, copy).ok()) journals_.emplace(device, std::move(copy));
 }
 
+void ShredRun::Freeing(const TShredReport& report, const platform::File& file) {
+    {
+        const std::lock_guard lock(trimming_);
+        if (byPath_.count(report.Path) == 0) return;
+    }
+    std::vector<platform::ByteRange> ranges;
+    (void)platform::PhysicalExtents(file.Descriptor(), ranges);
+    const std::lock_guard lock(trimming_);
+    const auto found = byPath_.find(report.Path);
+    if (found != byPath_.end()) found->second.ranges = std::move(ranges);
+}
+
 void ShredRun::Deleted(const TShredReport& report) {
     const std::lock_guard lock(trimming_);
     const auto found = byPath_.find(report.Path);
     if (found == byPath_.end()) return;
-    toTrim_.emplace(found->second.Device, found->second);
+    Freed& freed = toTrim_[found->second.assessment.Device];
+    if (freed.ranges.empty() && freed.assessment.MountPoint.empty()) freed.assessment = found->second.assessment;
+    freed.ranges.insert(freed.ranges.end(), found->second.ranges.begin(), found->second.ranges.end());
     byPath_.erase(found);
 }
 
@@ -291,7 +344,10 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     }
     // The attributes go with the data: only a file whose data was overwritten gets here.
     StepResult attributes;
-    if (file.IsOpen()) attributes = DestroyAttributes(file, report);
+    if (file.IsOpen()) {
+        attributes = DestroyAttributes(file, report);
+        run.Freeing(report, file);
+    }
     if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {
         RestoreMode(file, entry.info);
         return run.Fail(report, result);

@@ -43,6 +43,9 @@ public:
     // The storage verdict of an open item into its report, before the first pass writes (a
     // write unshares a reflinked extent, and the extents would no longer tell).
     void JudgeStorage(int fd, TShredReport& report);
+    // The open item is about to be deleted: where its data lies is noted, so that those blocks
+    // alone are trimmed once it is gone.
+    void Freeing(const TShredReport& report, const platform::File& file);
     // An item of that file system was deleted: a trim may free its cells.
     void Deleted(const TShredReport& report);
     // An entry was deleted from `folder` (on the device `device`): its names may stay in the file
@@ -86,8 +89,13 @@ private:
     std::set<std::string> leftInPlace_;  // paths of the reports of items that stayed (keep mode: all)
     StorageCheck storage_;
     std::mutex trimming_;
-    std::map<std::string, StorageAssessment> byPath_;     // the assessment of each judged item
-    std::map<std::uint64_t, StorageAssessment> toTrim_;  // by device
+    // What a discard-capable file system's deleted items freed, to be trimmed when the run ends.
+    struct Freed {
+        StorageAssessment assessment;
+        std::vector<platform::ByteRange> ranges;
+    };
+    std::map<std::string, Freed> byPath_;     // each judged item, until it is deleted
+    std::map<std::uint64_t, Freed> toTrim_;   // by device
     std::map<std::uint64_t, platform::Folder> journals_;  // a folder of each file system deleted from
 };
 

@@ -432,6 +432,17 @@ Status ReadBlockDeviceChain(std::uint32_t major, std::uint32_t minor, std::vecto
 // without it); EOPNOTSUPP where the file system or device cannot.
 Status TrimFileSystem(const std::string& mountPoint, std::uint64_t& trimmedBytes);
 
+// Where an open file's data lies on its device: byte ranges (start, length), as FIEMAP gives them
+// after a sync. Extents not yet placed (delayed, unknown, inline) are left out.
+struct ByteRange {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+};
+Status PhysicalExtents(int fd, std::vector<ByteRange>& ranges);
+// FITRIM of one range of the file system that holds the open descriptor `fd`: only the free
+// blocks inside it are discarded. Needs CAP_SYS_ADMIN (EPERM).
+Status TrimRange(int fd, const ByteRange& range, std::uint64_t& trimmedBytes);
+
 // ---- free space -------------------------------------------------------------------------------
 // What the free-space wipe needs beyond the folder handles above: the space left on a file system,
 // files and folders it makes inside a folder handle (never through a path, never following a

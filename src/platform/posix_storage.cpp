@@ -356,6 +356,43 @@ Status QueryFileFacts(int fd, FileFacts& facts) {
     return Status::Ok();
 }
 
+Status PhysicalExtents(int fd, std::vector<ByteRange>& ranges) {
+    constexpr std::uint32_t kBatch = 128;
+    constexpr std::uint32_t kNotPlaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE |
+                                         FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_NOT_ALIGNED;
+    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::uint64_t start = 0;
+    for (;;) {
+        std::memset(buffer.data(), 0, buffer.size());
+        map->fm_start = start;
+        map->fm_length = ~0ULL - start;
+        map->fm_flags = FIEMAP_FLAG_SYNC;
+        map->fm_extent_count = kBatch;
+        if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) return Status::Error(errno);
+        if (map->fm_mapped_extents == 0) return Status::Ok();
+        bool last = false;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            if ((extent.fe_flags & kNotPlaced) == 0) ranges.push_back({extent.fe_physical, extent.fe_length});
+            last = (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+            start = extent.fe_logical + extent.fe_length;
+        }
+        if (last || map->fm_mapped_extents < kBatch) return Status::Ok();
+    }
+}
+
+Status TrimRange(int fd, const ByteRange& range, std::uint64_t& trimmedBytes) {
+    trimmedBytes = 0;
+    fstrim_range request{};
+    request.start = range.start;
+    request.len = range.length;
+    request.minlen = 0;
+    if (ioctl(fd, FITRIM, &request) != 0) return Status::Error(errno);
+    trimmedBytes = request.len;
+    return Status::Ok();
+}
+
 Status TrimFileSystem(const std::string& mountPoint, std::uint64_t& trimmedBytes) {
     trimmedBytes = 0;
     const int fd = open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

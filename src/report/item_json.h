@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/report.h"
+#include "text/format.h"
 #include "engine/shredder.h"
 
 namespace vantor::report {
@@ -37,7 +38,7 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath = true
 std::string WithoutPaths(const std::string& text);
 
 // "1.5 MiB"
-std::string HumanBytes(std::uint64_t bytes);
+using vantor::HumanBytes;
 
 // The same dump everywhere: one line, invalid UTF-8 replaced.
 std::string DumpLine(const nlohmann::ordered_json& object);

@@ -54,4 +54,7 @@ public:
 // Throws CommandTemplateError for a malformed template.
 std::vector<std::string> FormatCommand(const std::string& commandTemplate, const std::string& path);
 
+// A size in binary units for people: "512 B", "1.5 MiB".
+std::string HumanBytes(std::uint64_t bytes);
+
 }  // namespace vantor

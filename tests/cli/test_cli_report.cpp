@@ -228,20 +228,34 @@ TEST(CliStorage, RequireInPlaceRefusesCopyOnWriteAndTouchesNothing) {
     EXPECT_NE(erased.err.find("(btrfs): not reachable: "), std::string::npos) << erased.err;
 }
 
-// On a discard-capable device (a loop device passes discards to its file) the freed blocks are
-// trimmed after the erase, and the notice says so; --no-trim does not.
-TEST(CliStorage, TrimsAfterTheEraseUnlessTold) {
-    LoopImage image(32);
+// On a discard-capable device (a loop device passes discards to its file, which gives the blocks
+// back) the blocks the erase freed are trimmed after it, and nothing else: a file deleted earlier
+// with rm keeps its blocks, as the rest of the free space does. --no-trim trims nothing.
+TEST(CliStorage, TrimsWhatTheEraseFreedUnlessTold) {
+    LoopImage image(64, "-b 4096");
     VANTOR_REQUIRE_LOOP_IMAGE(image);
-    WriteFilled(image.MountPoint() + "/a", 100000, 'a');
+    // ext4 trims the whole free stretch that a range touches: a kept file between the erased one
+    // and the one deleted earlier marks where the erase's own blocks end.
+    const std::string old = image.MountPoint() + "/old";
+    WriteFilled(image.MountPoint() + "/a", 1 << 20, 'a');
+    ASSERT_EQ(Shell("sync -f '" + image.MountPoint() + "'"), 0);
     WriteFilled(image.MountPoint() + "/b", 100000, 'b');
+    ASSERT_EQ(Shell("sync -f '" + image.MountPoint() + "'"), 0);
+    WriteFileBytes(old, Repeated("<deleted-earlier-with-rm>", 1 << 20));
+    ASSERT_EQ(Shell("sync -f '" + image.MountPoint() + "' && rm '" + old + "' && sync -f '" + image.MountPoint() + "'"), 0);
+    const auto backing = [&] { return static_cast<std::uint64_t>(StatOf(image.ImagePath()).st_blocks) * 512; };
+    const std::uint64_t before = backing();
+
     const CliResult trimmed = RunCli({"a"}, image.MountPoint(), true);
     EXPECT_EQ(trimmed.status, 0) << trimmed.err;
-    const std::string notice = "vantor-cli: notice: the free space of " + image.MountPoint() + " was trimmed";
+    const std::string notice = "vantor-cli: notice: The 1.0 MiB that the erase freed on " + image.MountPoint() + " were trimmed";
     EXPECT_NE(trimmed.err.find(notice), std::string::npos) << trimmed.err;
+    EXPECT_GE(before - backing(), std::uint64_t{1} << 20) << "the erased file's blocks were not given back";
     const CliResult untrimmed = RunCli({"b"}, image.MountPoint());
     EXPECT_EQ(untrimmed.status, 0) << untrimmed.err;
     EXPECT_EQ(untrimmed.err.find("notice"), std::string::npos) << untrimmed.err;
+    image.Unmount();
+    EXPECT_TRUE(image.ImageContains(AsBytes("<deleted-earlier-with-rm>"))) << "a trim reached beyond what the erase freed";
 }
 
 // Whether `folder` holds a name of the wipe's other than `except` (a user's look-alike).
