@@ -3,7 +3,11 @@
 // A loop device takes the verdict of the file behind it, and that file lives on this machine's
 // own storage: so the verdict expected on an image is never better than the image file's own.
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "engine/storage.h"
 #include "support/fixtures.h"
+#include "walk_test_support.h"
 
 namespace vantor {
 namespace {
@@ -209,6 +214,27 @@ TEST(StorageVerdict, WhatCannotBeCheckedIsUnknownWithTheReason) {
     EXPECT_EQ(missing.Status.error, ENOENT);
     EXPECT_TRUE(Contains(missing.Reason, "could not be checked")) << missing.Reason;
     EXPECT_EQ(check.AssessOpenFile(-1).Verdict, svUnknown);
+}
+
+// A verdict of "in place" rests on facts of the devices below; with /sys out of sight (a container
+// that mounts /proc but not /sys) they cannot be read, and the verdict says so instead of
+// "in place".
+TEST(StorageVerdict, MissingDeviceFactsAreUnknownNeverInPlace) {
+    LoopImage image(32);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string file = image.MountPoint() + "/file";
+    testing::WriteFileText(file, "data");
+    const std::string verdict = testing::RunInChild([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/sys", "tmpfs", 0, "size=1m") != 0)
+            return std::string("skip: no mount namespace here: ") + std::strerror(errno);
+        StorageCheck check;
+        const StorageAssessment assessment = check.AssessPath(file);
+        return std::string(StorageVerdictName(assessment.Verdict)) + "|" + assessment.Reason;
+    });
+    if (verdict.rfind("skip: ", 0) == 0) GTEST_SKIP() << verdict;
+    EXPECT_EQ(verdict.substr(0, verdict.find('|')), "unknown") << verdict;
+    EXPECT_TRUE(Contains(verdict, "could not be read")) << verdict;
 }
 
 }  // namespace
