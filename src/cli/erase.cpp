@@ -175,6 +175,15 @@ private:
         if (!pathStorage_->FileSystemType.empty()) where += " (" + pathStorage_->FileSystemType + ")";
         output_.Warning(where + ": " + StorageVerdictName(report.Storage) + ": " + report.StorageReason);
     }
+    // Names that may stay readable are said once per file system and reason, like the storage.
+    void WarnAboutNames(const TShredReport& report) {
+        if (!report.NamesMayRemain) return;
+        if (!pathStorage_) pathStorage_ = storage_.AssessPath(currentEngine_);
+        if (!namesWarned_.emplace(pathStorage_->MountId, pathStorage_->Device, report.NamesReason).second) return;
+        std::string where = pathStorage_->MountPoint.empty() ? DisplayPath(currentTyped_) : DisplayPath(pathStorage_->MountPoint);
+        if (!pathStorage_->FileSystemType.empty()) where += " (" + pathStorage_->FileSystemType + ")";
+        output_.Warning(where + ": names may remain: " + report.NamesReason);
+    }
     std::uint64_t WrittenPerPass(std::uint64_t size) const {
         if (!options_.segment) return size;
         if (options_.segment->offset >= size) return 0;
@@ -199,6 +208,7 @@ private:
             record_->Items.push_back(report);
         }
         WarnAboutStorage(report);
+        WarnAboutNames(report);
         report.Path = Displayed(report.Path);
         switch (report.Outcome) {
             case soDone: ++tally_.done; break;
@@ -324,6 +334,7 @@ private:
     StorageCheck storage_;
     std::optional<StorageAssessment> pathStorage_;  // of the PATH being erased, once asked for
     std::set<std::tuple<std::uint64_t, std::uint64_t, TStorageVerdict, std::string>> warned_;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> namesWarned_;
     std::unique_ptr<ProgressLine> progress_;
     Tally tally_;
     std::string currentTyped_;

@@ -67,6 +67,10 @@ struct TShredReport {
     bool LeftInPlace = false;      // the item is still there under its own name
     bool Segment = false;          // only a segment was overwritten: the item was kept on purpose
     std::uint32_t AttributesDestroyed = 0;  // extended attributes overwritten, then removed
+    // The item was deleted, but its name (or the names of what it held) may still be read from the
+    // file system's journal or freed blocks; NamesReason says why.
+    bool NamesMayRemain = false;
+    std::string NamesReason;
 
     // Filled by the storage check where it runs.
     TStorageVerdict Storage = svUnknown;

@@ -321,6 +321,7 @@ private:
     // Runs to the end whatever a folder gives: only the last one, the named folder, decides.
     TShredOutcome RemoveFolders(FolderStack& stack, bool folderCommand) {
         TShredOutcome outcome = soDone;
+        changedAt_.assign(1, kFilesDeleted);
         for (;;) {
             Frame& top = stack.Top();
             if (!top.listed) {
@@ -335,6 +336,9 @@ private:
                     outcome = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
                 } else if (StepResult result = stack.Enter(sub); !result.ok()) {
                     outcome = FolderFailed(path, result);
+                } else {
+                    changedAt_.resize(stack.Depth() - 1);
+                    changedAt_.push_back(kFilesDeleted);
                 }
                 continue;
             }
@@ -369,12 +373,14 @@ private:
                 holdsWhatStayed = true;
                 continue;
             }
+            changedAt_[stack.Depth() - 1] = ++changes_;
             if (ShredEntry(run_, EntryRef{*top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
                 holdsWhatStayed = true;
         }
         if (holdsWhatStayed)
             return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY, "left in place: an item inside it was not erased"));
 
+        const std::string namesLeft = WriteEmptiedHome(stack);
         std::string current = top.name;
         ScrubName(parent, parentPath, current);
         if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok()) {
@@ -398,11 +404,37 @@ private:
         run_.DeletedFrom(parent, top.info.device);
         // The named folder's own folder stays: its old name must not stay readable there.
         if (stack.Depth() == 1) (void)ScrubFreedName(parent.Descriptor(), top.name.size());
+        else changedAt_[stack.Depth() - 2] = ++changes_;
         TShredReport report;
         report.Path = path;
         report.Kind = EntryKind::Directory;
         report.Outcome = soDone;
+        run_.NoteNames(report, parent, top.info.device);
+        if (!namesLeft.empty()) {
+            report.NamesMayRemain = true;
+            report.NamesReason = namesLeft;
+        }
         return run_.Emit(report);
+    }
+
+    // The top folder is empty now, but its blocks on the device may still hold the entries it
+    // had: ext4 writes a logged folder block home only at a checkpoint, and the block of a folder
+    // removed before then is freed as it last was at home, every old name in it. So the emptied
+    // blocks are written home first. A checkpoint writes every folder emptied before it, so one
+    // is taken only when this folder changed since the last (in a flat tree: once for all the
+    // subfolders, once for the named folder). Returns why names may remain, when they may.
+    std::string WriteEmptiedHome(FolderStack& stack) {
+        const Frame& top = stack.Top();
+        const NamesVerdict& verdict = run_.Names(*top.folder, top.info.device);
+        platform::Status status;
+        if (verdict.step == NamesVerdict::kCheckpoint && changedAt_[stack.Depth() - 1] > checkpointed_) {
+            checkpointed_ = changes_;
+            status = platform::CheckpointJournal(top.folder->Descriptor(), false);
+        } else if (verdict.step == NamesVerdict::kSyncFolder) {
+            status = platform::SyncFolderHandle(*top.folder);
+        }
+        if (status.ok()) return {};
+        return "the emptied folder could not be written to the device before its removal: " + SystemErrorText(status.error);
     }
 
     ShredRun& run_;
@@ -416,6 +448,13 @@ private:
     std::size_t oldestRunning_ = 0;  // fileCommands_ before it have ended
     bool rootReported_ = false;      // the named folder has had its report
     std::unique_ptr<FilePool> pool_;
+    // For the name step of folder removal: a count of the changes to folders (each file or
+    // folder deleted), the count at the last checkpoint, and the count at each folder's last
+    // change, by depth in the stack. The files the walk deleted first are change 1.
+    static constexpr std::uint64_t kFilesDeleted = 1;
+    std::uint64_t changes_ = kFilesDeleted;
+    std::uint64_t checkpointed_ = 0;
+    std::vector<std::uint64_t> changedAt_;
 };
 
 }  // namespace

@@ -354,6 +354,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     }
     report.LeftInPlace = false;
     run.DeletedFrom(entry.folder, entry.info.device);
+    run.NoteNames(report, entry.folder, entry.info.device);
     // The data is gone, but an attribute that stayed readable must not be called done.
     if (!attributes.ok()) {
         if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());

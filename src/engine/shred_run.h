@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/pass_data.h"
+#include "engine/names.h"
 #include "engine/report.h"
 #include "engine/shredder.h"
 #include "engine/storage.h"
@@ -51,6 +52,10 @@ public:
     // An entry was deleted from `folder` (on the device `device`): its names may stay in the file
     // system's journal until the run ends, when the journal is checkpointed and cleared.
     void DeletedFrom(const platform::Folder& folder, std::uint64_t device);
+    // What becomes of the names deleted from the file system of `folder`, judged once per device;
+    // NoteNames puts it into the report of an item that was deleted.
+    const NamesVerdict& Names(const platform::Folder& folder, std::uint64_t device);
+    void NoteNames(TShredReport& report, const platform::Folder& folder, std::uint64_t device);
 
     // With several files in flight the reports are held back and sent in the walk's order, so
     // that a record lists the items alike from run to run: each item gets a sequence number
@@ -97,6 +102,7 @@ private:
     std::map<std::string, Freed> byPath_;     // each judged item, until it is deleted
     std::map<std::uint64_t, Freed> toTrim_;   // by device
     std::map<std::uint64_t, platform::Folder> journals_;  // a folder of each file system deleted from
+    NameCheck names_;
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.

@@ -127,6 +127,10 @@ public:
     std::int32_t FilesInFlight = 1;
     bool IntCheckStorage = true;         // judge, per item, whether the overwrite reaches the data
     bool IntTrimAfterErase = false;      // FITRIM a discard-capable file system after deleting from it
+    // Before a folder is removed, its emptied blocks are written home (ext4: a journal checkpoint),
+    // since a freed folder block keeps what it last held there: the names of its old entries.
+    // Off only to measure what the step costs; the reports then say that names may remain.
+    bool IntClearNames = true;
     // A verified pass is about to be read back (after its sync): hosts show it as its own phase.
     std::function<void(TShredder& Sender, const std::string& itemName, std::int32_t passNumber,
                        std::int32_t totalPasses)> OnStartingVerify;

@@ -540,4 +540,11 @@ Status CheckpointJournal(int folderFd, bool zeroOut);
 // and search permission. Nothing is created, emptied or left behind.
 Status CheckWritable(const std::string& path);
 
+// ---- names an erase leaves behind ---------------------------------------------------------------
+
+// Whether CheckpointJournal could run on the file system of the folder open as `folderFd`, asked
+// without doing it (the checkpoint's dry run): Ok, EPERM without CAP_SYS_ADMIN, ENOTTY, EINVAL or
+// ENODEV where there is no such journal or the kernel is older than the call.
+Status CanCheckpointJournal(int folderFd);
+
 }  // namespace vantor::platform

@@ -921,4 +921,15 @@ Status CheckWritable(const std::string& path) {
     return Status::Ok();
 }
 
+// ---- names an erase leaves behind ---------------------------------------------------------------
+
+Status CanCheckpointJournal(int folderFd) {
+    // EXT4_IOC_CHECKPOINT with EXT4_IOC_CHECKPOINT_FLAG_DRY_RUN: the kernel checks the caller's
+    // right and the journal, and stops before it writes anything.
+    constexpr unsigned long kCheckpoint = _IOW('f', 43, std::uint32_t);
+    std::uint32_t flags = 0x4;
+    if (ioctl(folderFd, kCheckpoint, &flags) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
 }  // namespace vantor::platform

@@ -143,6 +143,8 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
     object["left_in_place"] = report.LeftInPlace;
     object["storage"] = StorageVerdictName(report.Storage);
     object["storage_reason"] = text(report.StorageReason);
+    object["names_may_remain"] = report.NamesMayRemain;
+    object["names_reason"] = report.NamesReason;
     if (report.Verify != vmNone) {
         object["verify"] = {{"mode", VerifyModeName(report.Verify)},
                             {"verified", report.Verified},

@@ -224,8 +224,10 @@ TEST(CliStorage, RequireInPlaceRefusesCopyOnWriteAndTouchesNothing) {
     const CliResult erased = RunCli({"tree"}, image.MountPoint());
     EXPECT_EQ(erased.status, 0) << erased.err;
     EXPECT_FALSE(PathExists(tree));
-    EXPECT_EQ(std::count(erased.err.begin(), erased.err.end(), '\n'), 1) << erased.err;
+    // One line for the storage and one for the names the file system keeps, each once.
+    EXPECT_EQ(std::count(erased.err.begin(), erased.err.end(), '\n'), 2) << erased.err;
     EXPECT_NE(erased.err.find("(btrfs): not reachable: "), std::string::npos) << erased.err;
+    EXPECT_NE(erased.err.find("(btrfs): names may remain: "), std::string::npos) << erased.err;
 }
 
 // On a discard-capable device (a loop device passes discards to its file, which gives the blocks

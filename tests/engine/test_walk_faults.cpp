@@ -54,10 +54,7 @@ TEST(WalkFaults, FolderThatCannotBeListedFailsTheErase) {
     for (const std::string& path : {tree, tree + "/plain"}) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod((tree + "/locked").c_str(), 0700), 0);
 
-    const std::string verdict = testing::RunInChild([&]() -> std::string {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            return std::string("SKIP cannot become uid 65534: ") + std::strerror(errno);
+    const std::string verdict = testing::RunAsNobody([&]() -> std::string {
         TShredder shredder;
         testing::ReportLog reports(shredder);
         const TShredOutcome outcome = shredder.ShredItem(tree, false, true, false);

@@ -4,6 +4,7 @@
 // process whose verdict comes back through a pipe, and chains of folders deeper than any path.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -243,6 +244,16 @@ inline std::string RunInChild(const std::function<std::string()>& body) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status)) verdict += " [child died with signal " + std::to_string(WTERMSIG(status)) + "]";
     return verdict;
+}
+
+// RunInChild in a child that has become uid and gid 65534 first (root passes every permission
+// check, so a refusal must be met by another user); "SKIP <why>" when it could not.
+inline std::string RunAsNobody(const std::function<std::string()>& body) {
+    return RunInChild([&]() -> std::string {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            return std::string("SKIP cannot become uid 65534: ") + std::strerror(errno);
+        return body();
+    });
 }
 
 // `levels` folders named `name`, each inside the one before, below `top` (made too); created
