@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct FileSystemCase {
     std::uint64_t megabytes;
     bool namesCleared;  // as root: none of the names is left on the device
 };
+
+void PrintTo(const FileSystemCase& row, std::ostream* out) { *out << row.label; }
 
 class NamesRawImage : public ::testing::TestWithParam<FileSystemCase> {};
 
