@@ -12,6 +12,10 @@ void StorageWarning::Add(const TShredReport& report) {
     // Only what was overwritten tells about its storage; a folder's or a link's verdict is its
     // file system's, which a file of it carries too.
     if (report.Outcome == soDone) Add(report.Storage, report.StorageReason);
+    // A name the file system keeps out of the erase's reach is readable like a copy the storage
+    // keeps: said once, with its reason.
+    if (report.Outcome == soDone && report.NamesMayRemain)
+        Add(svCopiesMayRemain, "names may remain: " + report.NamesReason);
 }
 
 void StorageWarning::Add(TStorageVerdict verdict, const std::string& reason) {

@@ -153,8 +153,10 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
     struct Case {
         TStorageVerdict verdict;
         bool plain;
+        bool namesMayRemain = false;  // the file system keeps the erased names out of reach
     };
-    const std::vector<Case> cases = {{svInPlace, true}, {svUnknown, true}, {svCopiesMayRemain, false}, {svNotReachable, false}};
+    const std::vector<Case> cases = {{svInPlace, true},          {svUnknown, true}, {svCopiesMayRemain, false},
+                                     {svNotReachable, false},     {svInPlace, false, true}};
     window.ShredderObj.IntCheckStorage = false;
     const TItemReportEvent real = window.ShredderObj.OnItemReport;
     int index = 0;
@@ -164,7 +166,9 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
             TShredReport told = report;
             if (told.Kind == platform::EntryKind::Regular && told.Path.back() == 'b') {
                 told.Storage = c.verdict;
-                told.StorageReason = "injected reason";
+                told.StorageReason = c.namesMayRemain ? "" : "injected reason";
+                told.NamesMayRemain = c.namesMayRemain;
+                told.NamesReason = c.namesMayRemain ? "injected reason" : "";
             }
             real(sender, told);
         };
