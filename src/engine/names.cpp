@@ -3,65 +3,53 @@
 #include <cerrno>
 
 #include "engine/shred_run.h"
+#include "engine/storage.h"
 #include "platform/platform.h"
 
 namespace vantor {
-
-namespace {
-
-constexpr std::uint64_t kExt4Magic = 0xEF53;
-constexpr std::uint64_t kXfsMagic = 0x58465342;
-constexpr std::uint64_t kBtrfsMagic = 0x9123683E;
-// Kept in memory only: a name deleted there is on no device.
-constexpr std::uint64_t kTmpfsMagic = 0x01021994;
-constexpr std::uint64_t kRamfsMagic = 0x858458F6;
-
-}  // namespace
 
 NamesVerdict JudgeNames(int folderFd, bool clearNames) {
     NamesVerdict verdict;
     std::uint64_t magic = 0;
     if (!platform::FileSystemMagicOf(folderFd, magic).ok()) magic = 0;
-    if (magic == kTmpfsMagic || magic == kRamfsMagic) return verdict;
+    const char* known = KnownFileSystemName(magic);
+    const std::string type = known ? known : "";
+    // Kept in memory only: a name deleted there is on no device.
+    if (type == "tmpfs" || type == "ramfs") return verdict;
     verdict.mayRemain = true;
     if (!clearNames) {
         verdict.reason = "the step that clears deleted names was switched off";
         return verdict;
     }
-    switch (magic) {
-        case kExt4Magic: {
-            const platform::Status status = platform::CanCheckpointJournal(folderFd);
-            if (status.ok()) {
-                verdict.step = NamesVerdict::kCheckpoint;
-                verdict.mayRemain = false;
-            } else if (status.error == ENODEV) {
-                // No journal: a folder's blocks go straight home when it is synced.
-                verdict.step = NamesVerdict::kSyncFolder;
-                verdict.mayRemain = false;
-            } else if (status.error == EPERM || status.error == EACCES) {
-                verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
-                                 "until the journal is checkpointed, which needs root";
-            } else {
-                verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders, "
-                                 "and this kernel cannot checkpoint the journal";
-            }
-            return verdict;
+    if (type == "ext4") {
+        const platform::Status status = platform::CanCheckpointJournal(folderFd);
+        if (status.ok()) {
+            verdict.step = NamesVerdict::kCheckpoint;
+            verdict.mayRemain = false;
+        } else if (status.error == ENODEV) {
+            // No journal: a folder's blocks go straight home when it is synced.
+            verdict.step = NamesVerdict::kSyncFolder;
+            verdict.mayRemain = false;
+        } else if (status.error == EPERM || status.error == EACCES) {
+            verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
+                             "until the journal is checkpointed, which needs root";
+        } else {
+            verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders, "
+                             "and this kernel cannot checkpoint the journal";
         }
-        case kXfsMagic:
-            // Measured: every name left is in the log; pushing the log round (as the free-space
-            // wipe does) would cost more than the erase of a usual tree.
-            verdict.reason = "XFS keeps deleted names in its log until newer changes overwrite it, "
-                             "and the erase cannot clear the log";
-            return verdict;
-        case kBtrfsMagic:
-            verdict.reason = "btrfs copies every changed folder block elsewhere and keeps the old copies, "
-                             "which the erase cannot reach";
-            return verdict;
-        default:
-            verdict.reason = "this file system may keep deleted names in its journal or freed blocks, "
-                             "which the erase cannot reach";
-            return verdict;
+    } else if (type == "xfs") {
+        // Measured: every name left is in the log; pushing the log round (as the free-space
+        // wipe does) would cost more than the erase of a usual tree.
+        verdict.reason = "XFS keeps deleted names in its log until newer changes overwrite it, "
+                         "and the erase cannot clear the log";
+    } else if (type == "btrfs") {
+        verdict.reason = "btrfs copies every changed folder block elsewhere and keeps the old copies, "
+                         "which the erase cannot reach";
+    } else {
+        verdict.reason = "this file system may keep deleted names in its journal or freed blocks, "
+                         "which the erase cannot reach";
     }
+    return verdict;
 }
 
 const NamesVerdict& NameCheck::Of(int folderFd, std::uint64_t device, bool clearNames) {

@@ -112,6 +112,11 @@ struct StorageCheck::FileSystemVerdict {
     bool discard = false;
 };
 
+const char* KnownFileSystemName(std::uint64_t magic) {
+    const KnownFileSystem* known = Lookup(magic);
+    return known ? known->name : nullptr;
+}
+
 const char* PseudoFileSystemName(std::uint64_t magic) {
     // linux/magic.h
     static constexpr std::pair<std::uint64_t, const char*> kPseudo[] = {

@@ -80,6 +80,10 @@ private:
     std::map<Key, std::shared_ptr<const FileSystemVerdict>> cache_;
 };
 
+// The name of a file system the storage check knows by its magic number ("ext4", "xfs", "btrfs",
+// "tmpfs", ...), or null for one it does not know.
+const char* KnownFileSystemName(std::uint64_t magic);
+
 // The name of a pseudo file system (sysfs, procfs, debugfs, ...) for its magic number, or null for
 // any other. Its files are the kernel's controls and views, not anyone's data: nothing there is
 // ever written, renamed or deleted.

@@ -275,7 +275,9 @@ void SummariseExtents(const fiemap_extent& extent, FileFacts& facts) {
         facts.unknown = true;
 }
 
-Status ReadExtents(int fd, FileFacts& facts) {
+// Every extent of an open file, in order, through FIEMAP in batches.
+template <typename Visit>
+Status ForEachExtent(int fd, std::uint32_t flags, Visit visit) {
     constexpr std::uint32_t kBatch = 128;
     std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
     auto* map = reinterpret_cast<fiemap*>(buffer.data());
@@ -284,19 +286,26 @@ Status ReadExtents(int fd, FileFacts& facts) {
         std::memset(buffer.data(), 0, buffer.size());
         map->fm_start = start;
         map->fm_length = ~0ULL - start;
+        map->fm_flags = flags;
         map->fm_extent_count = kBatch;
         if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) return Status::Error(errno);
         if (map->fm_mapped_extents == 0) return Status::Ok();
         bool last = false;
         for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
             const fiemap_extent& extent = map->fm_extents[i];
-            SummariseExtents(extent, facts);
-            ++facts.extents;
+            visit(extent);
             last = (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
             start = extent.fe_logical + extent.fe_length;
         }
         if (last || map->fm_mapped_extents < kBatch) return Status::Ok();
     }
+}
+
+Status ReadExtents(int fd, FileFacts& facts) {
+    return ForEachExtent(fd, 0, [&](const fiemap_extent& extent) {
+        SummariseExtents(extent, facts);
+        ++facts.extents;
+    });
 }
 
 }  // namespace
@@ -357,29 +366,11 @@ Status QueryFileFacts(int fd, FileFacts& facts) {
 }
 
 Status PhysicalExtents(int fd, std::vector<ByteRange>& ranges) {
-    constexpr std::uint32_t kBatch = 128;
     constexpr std::uint32_t kNotPlaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE |
                                          FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_NOT_ALIGNED;
-    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
-    auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    std::uint64_t start = 0;
-    for (;;) {
-        std::memset(buffer.data(), 0, buffer.size());
-        map->fm_start = start;
-        map->fm_length = ~0ULL - start;
-        map->fm_flags = FIEMAP_FLAG_SYNC;
-        map->fm_extent_count = kBatch;
-        if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) return Status::Error(errno);
-        if (map->fm_mapped_extents == 0) return Status::Ok();
-        bool last = false;
-        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
-            const fiemap_extent& extent = map->fm_extents[i];
-            if ((extent.fe_flags & kNotPlaced) == 0) ranges.push_back({extent.fe_physical, extent.fe_length});
-            last = (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
-            start = extent.fe_logical + extent.fe_length;
-        }
-        if (last || map->fm_mapped_extents < kBatch) return Status::Ok();
-    }
+    return ForEachExtent(fd, FIEMAP_FLAG_SYNC, [&](const fiemap_extent& extent) {
+        if ((extent.fe_flags & kNotPlaced) == 0) ranges.push_back({extent.fe_physical, extent.fe_length});
+    });
 }
 
 Status TrimRange(int fd, const ByteRange& range, std::uint64_t& trimmedBytes) {
