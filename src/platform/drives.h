@@ -1,0 +1,51 @@
+#pragma once
+// Whole block devices as the kernel shows them in sysfs, with what keeps each one busy. Read fresh
+// on every call: a drive that was plugged, mounted or taken by swap a moment ago must show it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor::platform {
+
+// Something that uses a drive; a drive with any use is refused for a whole-drive erase.
+struct DriveUse {
+    enum class Kind : std::uint8_t {
+        Mounted,  // a file system on it (or on one of its partitions) is mounted
+        Swap,     // active swap on it
+        Holder,   // device mapper, md, a loop device backed by it, ...
+        System,   // it holds "/", "/boot", "/usr" or the active swap of the running system
+    };
+    Kind kind = Kind::Mounted;
+    std::string what;  // for people: "/dev/sdb1 mounted on /media/stick", "swap on /dev/sdb2", ...
+};
+
+struct Drive {
+    std::string name;  // the kernel's name: "sdb", "nvme0n1", "loop3"
+    std::string path;  // "/dev/sdb"
+    dev_t device = 0;
+    std::uint64_t size = 0;  // bytes
+    std::string model;
+    std::string serial;
+    std::string vendor;
+    std::string transport;  // "sata", "nvme", "usb", "virtio", "loop", "scsi", "mmc", or "" when unknown
+    bool rotational = false;
+    bool removable = false;
+    bool readOnly = false;
+    bool discard = false;     // the device takes discards
+    std::string backingFile;  // the file behind a loop device
+    std::vector<DriveUse> uses;
+    bool holdsSystem = false;  // one of `uses` is of kind System
+};
+
+// Every whole drive (partitions are not listed; their uses count for their drive).
+std::vector<Drive> ListDrives();
+
+// The whole drive that holds a block device: the device itself, or a partition's drive. Empty when
+// sysfs does not know the device (a file system without a block device, say).
+std::optional<Drive> DriveOf(dev_t device);
+
+}  // namespace vantor::platform
