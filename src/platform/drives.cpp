@@ -1,0 +1,305 @@
+// Whole drives on Linux: /sys/block for what each one is, /proc/self/mountinfo, /proc/swaps and
+// the holders folders for what keeps it busy. Every mount and swap area is followed down its
+// device chain (partition to disk, device mapper and md to their members), so a disk under an
+// encrypted or mirrored root still shows as holding the running system.
+
+#include "platform/drives.h"
+
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace vantor::platform {
+
+namespace {
+
+const std::string kSysBlock = "/sys/block/";
+
+std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return {};
+    return line;
+}
+
+// Vendors pad model and vendor strings with blanks.
+std::string Trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool DeviceNumber(const std::string& text, dev_t& device) {
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    char colon = 0;
+    std::istringstream in(text);
+    if (!(in >> major >> colon >> minor) || colon != ':') return false;
+    device = makedev(major, minor);
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// mountinfo and /proc/swaps write a blank, a tab, a newline and a backslash as \ooo.
+std::string Unescaped(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const bool octal = i + 3 < field.size() &&
+                           field.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos;
+        if (field[i] == '\\' && octal) {
+            out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The serial number: virtio and NVMe name it in sysfs; SCSI and SATA disks give the unit serial
+// number page (0x80) of their vital product data, whose text starts at byte 4.
+std::string SerialOf(const std::string& dir) {
+    for (const char* attribute : {"/serial", "/device/serial"}) {
+        std::string serial = Trimmed(FirstLine(dir + attribute));
+        if (!serial.empty()) return serial;
+    }
+    std::ifstream page(dir + "/device/vpd_pg80", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    if (bytes.size() > 4 && static_cast<unsigned char>(bytes[1]) == 0x80) {
+        const std::size_t length = static_cast<unsigned char>(bytes[3]);
+        return Trimmed(bytes.substr(4, length));
+    }
+    return {};
+}
+
+std::string TransportOf(const std::string& name, const std::string& sysPath) {
+    if (name.rfind("loop", 0) == 0) return "loop";
+    for (const auto& [marker, transport] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"/usb", "usb"}, {"/nvme", "nvme"}, {"/virtio", "virtio"}, {"/mmc_host", "mmc"},
+             {"/ata", "sata"}, {"/host", "scsi"}}) {
+        if (sysPath.find(marker) != std::string::npos) return transport;
+    }
+    return {};
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+
+// The whole drives under a device: the device itself when it is one, a partition's disk, the
+// members of a device-mapper or md device, each followed down. A loop device ends its branch:
+// the file behind it lies on a file system whose own mount is counted where it is.
+std::set<std::string> DrivesUnder(dev_t device, const std::set<std::string>& drives) {
+    std::vector<BlockDeviceFacts> chain;
+    ReadBlockDeviceChain(major(device), minor(device), chain);
+    std::set<std::string> found;
+    for (const BlockDeviceFacts& link : chain) {
+        if (!link.partition && drives.count(link.name) != 0) found.insert(link.name);
+    }
+    return found;
+}
+
+bool IsSystemMountPoint(const std::string& mountPoint) {
+    return mountPoint == "/" || mountPoint == "/boot" || mountPoint == "/boot/efi" || mountPoint == "/usr";
+}
+
+// The block device a mount line names: its MAJ:MIN, or where the kernel gives an anonymous one
+// (Btrfs), the source when that is a device node.
+bool MountDevice(const std::string& majorMinor, const std::string& source, dev_t& device) {
+    if (DeviceNumber(majorMinor, device) && major(device) != 0) return true;
+    struct stat st {};
+    if (!source.empty() && source[0] == '/' && stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        device = st.st_rdev;
+        return true;
+    }
+    return false;
+}
+
+void AddUse(std::map<std::string, std::vector<DriveUse>>& uses, const std::set<std::string>& drives,
+            DriveUse::Kind kind, const std::string& what) {
+    for (const std::string& drive : drives) {
+        auto& list = uses[drive];
+        const bool known = std::any_of(list.begin(), list.end(), [&](const DriveUse& use) {
+            return use.kind == kind && use.what == what;
+        });
+        if (!known) list.push_back(DriveUse{kind, what});
+    }
+}
+
+void FindMounts(const std::set<std::string>& drives, std::map<std::string, std::vector<DriveUse>>& uses) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        // id parent MAJ:MIN root mountpoint options [optional fields...] - type source super
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string word; fields >> word;) field.push_back(word);
+        const auto dash = std::find(field.begin() + std::min<std::size_t>(6, field.size()), field.end(), "-");
+        if (field.size() < 7 || dash + 2 >= field.end()) continue;
+        const std::string source = Unescaped(*(dash + 2));
+        const std::string mountPoint = Unescaped(field[4]);
+        dev_t device = 0;
+        if (!MountDevice(field[2], source, device)) continue;
+        const std::set<std::string> under = DrivesUnder(device, drives);
+        AddUse(uses, under, DriveUse::Kind::Mounted, source + " mounted on " + mountPoint);
+        if (IsSystemMountPoint(mountPoint)) {
+            AddUse(uses, under, DriveUse::Kind::System, "holds " + mountPoint + " of the running system");
+        }
+    }
+}
+
+void FindSwaps(const std::set<std::string>& drives, std::map<std::string, std::vector<DriveUse>>& uses) {
+    std::ifstream in("/proc/swaps");
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        if (!(fields >> name)) continue;
+        name = Unescaped(name);
+        struct stat st {};
+        if (stat(name.c_str(), &st) != 0) continue;
+        const dev_t device = S_ISBLK(st.st_mode) ? st.st_rdev : st.st_dev;
+        const std::set<std::string> under = DrivesUnder(device, drives);
+        AddUse(uses, under, DriveUse::Kind::Swap, "active swap on " + name);
+        AddUse(uses, under, DriveUse::Kind::System, "holds active swap of the running system");
+    }
+}
+
+// What sits on top of a drive or its partitions: device mapper (named by its dm name), md, bcache.
+void FindHolders(const std::string& name, const std::vector<std::string>& parts,
+                 std::map<std::string, std::vector<DriveUse>>& uses) {
+    std::vector<std::string> folders{kSysBlock + name};
+    for (const std::string& part : parts) folders.push_back(kSysBlock + name + "/" + part);
+    for (const std::string& folder : folders) {
+        for (const std::string& holder : FolderNames(folder + "/holders")) {
+            const std::string dmName = FirstLine(kSysBlock + holder + "/dm/name");
+            const std::string shown = dmName.empty() ? holder : holder + " (" + dmName + ")";
+            AddUse(uses, {name}, DriveUse::Kind::Holder,
+                   folder.substr(folder.find_last_of('/') + 1) + " held by " + shown);
+        }
+    }
+}
+
+// A loop device set up on a drive's node (or a partition's) reaches the drive without showing in
+// its holders folder.
+void FindLoopsOnDevices(const std::map<dev_t, std::string>& deviceToDrive,
+                        std::map<std::string, std::vector<DriveUse>>& uses) {
+    for (const std::string& loop : FolderNames(kSysBlock)) {
+        std::string backing = FirstLine(kSysBlock + loop + "/loop/backing_file");
+        if (backing.empty()) continue;
+        struct stat st {};
+        if (stat(backing.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+        const auto drive = deviceToDrive.find(st.st_rdev);
+        if (drive != deviceToDrive.end() && drive->second != loop) {
+            AddUse(uses, {drive->second}, DriveUse::Kind::Holder, backing + " backs /dev/" + loop);
+        }
+    }
+}
+
+std::vector<std::string> PartitionsOf(const std::string& name) {
+    std::vector<std::string> parts;
+    for (const std::string& entry : FolderNames(kSysBlock + name)) {
+        if (Exists(kSysBlock + name + "/" + entry + "/partition")) parts.push_back(entry);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::vector<Drive> ListDrives() {
+    std::vector<Drive> drives;
+    std::map<std::string, std::vector<std::string>> partitions;
+    std::map<dev_t, std::string> deviceToDrive;
+    for (const std::string& name : FolderNames(kSysBlock)) {
+        const std::string dir = kSysBlock + name;
+        Drive drive;
+        drive.name = name;
+        drive.path = "/dev/" + name;
+        if (!DeviceNumber(FirstLine(dir + "/dev"), drive.device)) continue;
+        const bool loop = name.rfind("loop", 0) == 0;
+        drive.backingFile = FirstLine(dir + "/loop/backing_file");
+        // A loop device with nothing behind it is a free slot, not a drive.
+        if (loop && drive.backingFile.empty()) continue;
+        drive.size = std::strtoull(FirstLine(dir + "/size").c_str(), nullptr, 10) * 512;
+        drive.model = Trimmed(FirstLine(dir + "/device/model"));
+        drive.vendor = Trimmed(FirstLine(dir + "/device/vendor"));
+        drive.serial = SerialOf(dir);
+        drive.transport = TransportOf(name, ResolvedPath(dir));
+        drive.rotational = FirstLine(dir + "/queue/rotational") == "1";
+        drive.removable = FirstLine(dir + "/removable") == "1";
+        drive.readOnly = FirstLine(dir + "/ro") == "1";
+        drive.discard = std::strtoull(FirstLine(dir + "/queue/discard_max_bytes").c_str(), nullptr, 10) > 0;
+        deviceToDrive[drive.device] = name;
+        for (const std::string& part : PartitionsOf(name)) {
+            dev_t partDevice = 0;
+            if (DeviceNumber(FirstLine(dir + "/" + part + "/dev"), partDevice)) deviceToDrive[partDevice] = name;
+            partitions[name].push_back(part);
+        }
+        drives.push_back(std::move(drive));
+    }
+
+    std::set<std::string> names;
+    for (const Drive& drive : drives) names.insert(drive.name);
+    std::map<std::string, std::vector<DriveUse>> uses;
+    FindMounts(names, uses);
+    FindSwaps(names, uses);
+    for (const Drive& drive : drives) FindHolders(drive.name, partitions[drive.name], uses);
+    FindLoopsOnDevices(deviceToDrive, uses);
+    for (Drive& drive : drives) {
+        drive.uses = std::move(uses[drive.name]);
+        drive.holdsSystem = std::any_of(drive.uses.begin(), drive.uses.end(),
+                                        [](const DriveUse& use) { return use.kind == DriveUse::Kind::System; });
+    }
+    return drives;
+}
+
+std::optional<Drive> DriveOf(dev_t device) {
+    std::string wanted;
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    const std::string dir = ResolvedPath(link);
+    if (dir.empty()) return std::nullopt;
+    wanted = dir.substr(dir.find_last_of('/') + 1);
+    if (Exists(dir + "/partition")) {
+        const std::string disk = dir.substr(0, dir.find_last_of('/'));
+        wanted = disk.substr(disk.find_last_of('/') + 1);
+    }
+    for (Drive& drive : ListDrives()) {
+        if (drive.name == wanted) return std::move(drive);
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantor::platform
