@@ -5,8 +5,10 @@
 // tell the user which item was not destroyed and what stood in the way.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/drives.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -82,6 +84,13 @@ struct TShredReport {
     std::string VerifyMethod;          // "direct" or "dropped-cache"
     std::uint64_t FirstBadOffset = 0;  // of the first mismatch, when there was one
     std::uint64_t BadBytes = 0;
+
+    // A whole drive erased: which one it was (read before the first write), and the step after the
+    // passes that hands every block back to the device ("zero", "discard", "secure-discard").
+    std::optional<platform::Drive> Drive;
+    std::string Finish;          // asked for; empty when none
+    bool FinishDone = false;     // the device took it
+    std::string FinishReason;    // why it was not done, or how the device did it
 };
 
 // "Permission denied" for EACCES, ...: the system's text for an error code.

@@ -285,6 +285,39 @@ std::vector<Drive> ListDrives() {
     return drives;
 }
 
+const char* DriveUseKindName(DriveUse::Kind kind) {
+    switch (kind) {
+        case DriveUse::Kind::Mounted: return "mounted";
+        case DriveUse::Kind::Swap: return "swap";
+        case DriveUse::Kind::Holder: return "holder";
+        case DriveUse::Kind::System: return "system";
+    }
+    return "use";
+}
+
+FirmwareErase FirmwareEraseOf(const Drive& drive) {
+    FirmwareErase erase;
+    if (drive.transport == "loop" || drive.transport == "virtio" || drive.name.rfind("zram", 0) == 0 ||
+        drive.name.rfind("ram", 0) == 0) {
+        erase.known = true;
+        erase.reason = "a virtual device has no firmware of its own to erase it";
+        return erase;
+    }
+    if (drive.transport == "nvme") {
+        erase.reason = "the kernel does not show which sanitize or format operations the NVMe drive supports; "
+                       "only the drive's identify data says it";
+    } else if (drive.transport == "sata" || drive.transport == "scsi" || drive.transport == "usb") {
+        erase.reason = "the kernel does not show whether the drive supports an ATA security erase or a SCSI "
+                       "sanitize; only the drive's identify data says it";
+        if (drive.transport == "usb") erase.reason += " (and USB bridges often do not pass these commands on)";
+    } else if (drive.transport == "mmc") {
+        erase.reason = "the kernel does not show whether the card supports a secure erase";
+    } else {
+        erase.reason = "the kernel does not show a firmware erase for this kind of drive";
+    }
+    return erase;
+}
+
 std::optional<Drive> DriveOf(dev_t device) {
     std::string wanted;
     char link[64];

@@ -41,6 +41,19 @@ struct Drive {
     bool holdsSystem = false;  // one of `uses` is of kind System
 };
 
+// The person-readable name of a use's kind: "mounted", "swap", "holder", "system".
+const char* DriveUseKindName(DriveUse::Kind kind);
+
+// Which erase in the drive's own firmware the kernel shows it supports (NVMe sanitize or format,
+// ATA security erase, eMMC secure erase). Where the kernel does not show it without a command sent
+// to the drive, `known` is false and `reason` says so; nothing is ever sent to the drive here.
+struct FirmwareErase {
+    bool known = false;
+    std::vector<std::string> supported;  // "NVMe sanitize (crypto erase)", ...; empty: none
+    std::string reason;
+};
+FirmwareErase FirmwareEraseOf(const Drive& drive);
+
 // Every whole drive (partitions are not listed; their uses count for their drive).
 std::vector<Drive> ListDrives();
 
