@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "cli/disk.h"
+#include "cli/drives.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/run.h"
@@ -113,7 +114,9 @@ public:
         if (record_) *record_ = report::BeginRecord(shredder_);
         bool allDone = Prepare(showProgress);
         if (allDone) {
+            allDone = EraseWholeDrives(showProgress) && allDone;
             for (const std::string& path : options_.paths) {
+                if (drivePaths_.count(path) != 0) continue;
                 allDone = ErasePath(path) && allDone;
                 SayNotStarted(path);
             }
@@ -276,6 +279,10 @@ private:
                 Refuse(path, kind, ssRefusedKind, "a block device is erased only with --device");
                 return false;
             }
+            if (!options_.finish.empty()) {
+                Refuse(path, kind, ssBadInput, "--finish applies to whole drives; this is a partition or another block device");
+                return false;
+            }
             // The device node stays: only the data behind it is destroyed.
             return Engine(path, kind, [&] { return shredder_.OverwriteItem(path, segmentOnly, true, nullptr, true); }) ==
                    soDone;
@@ -290,6 +297,21 @@ private:
             return Engine(path, kind, [&] { return shredder_.OverwriteFolder(path, true); }) == soDone;
         return Engine(path, kind, [&] { return shredder_.ShredItem(path, segmentOnly, true, options_.keep); }) ==
                soDone;
+    }
+
+    // With --device, the PATHs that name whole drives are erased together, each on a worker of
+    // its own, before the rest; their reports join the others' (and the one record of the run).
+    bool EraseWholeDrives(bool showProgress) {
+        if (!options_.device) return true;
+        std::vector<std::string> drives;
+        for (const std::string& path : options_.paths) {
+            if (NamesWholeDrive(path) && drivePaths_.insert(path).second) drives.push_back(path);
+        }
+        if (drives.empty()) return true;
+        return EraseDrivePaths(options_, output_, showProgress, shredder_, drives, [this](const TShredReport& report) {
+            BeginPath(report.Path);
+            Deliver(report);
+        });
     }
 
     // The items of a PATH that a stopped erase never reached are one line together; -v lists each.
@@ -341,6 +363,7 @@ private:
     std::string currentEngine_;
     std::uint64_t reportsInCall_ = 0;
     std::uint64_t notStartedInPath_ = 0;
+    std::set<std::string> drivePaths_;  // PATHs erased as whole drives
 };
 
 }  // namespace

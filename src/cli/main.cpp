@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/disk.h"
+#include "cli/drives.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/run.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
     Output output(options.json, options.quiet, options.verbose);
     if (options.dryRun) return DryRun(options, output);
+    if (options.listDrives) return ListDrivesCommand(options, output);
 
     InstallCancelHandlers();
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;

@@ -39,7 +39,7 @@ class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string("Usage: ") + kProgram + " [OPTIONS] PATH...\n       " + kProgram +
-               " [OPTIONS] --free-space FOLDER\n";
+               " [OPTIONS] --free-space FOLDER\n       " + kProgram + " --list-drives [--json]\n";
     }
 };
 
@@ -59,9 +59,15 @@ std::optional<int> CheckCombination(const Options& options) {
             options.requireInPlace)
             return UsageError("--free-space cannot be combined with --keep, --segment, --device, --dry-run, "
                               "--verify or --require-in-place");
+    } else if (options.listDrives) {
+        if (!options.paths.empty() || options.device || options.dryRun || options.keep || options.segment ||
+            options.verify != vmNone || !options.reportFile.empty() || !options.reportPdf.empty())
+            return UsageError("--list-drives takes no PATH and changes nothing; only --json goes with it");
     } else if (options.paths.empty()) {
         return UsageError("PATH is required");
     }
+    if (!options.finish.empty() && !options.device)
+        return UsageError("--finish applies to whole drives and needs --device");
     // A segment overwrite leaves the rest of the file readable: deleting the file after it would
     // throw away the only name under which the rest can still be destroyed.
     if (options.segment && !options.keep) return UsageError("--segment overwrites part of a file and needs --keep");
@@ -124,6 +130,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             })
             ->option_text("OFFSET:LENGTH");
     app.add_flag("--device", options.device, "allow a PATH that is a block device: it is overwritten whole");
+    app.add_flag("--list-drives", options.listDrives,
+                 "list the whole drives with their size, model, serial and what uses them, and erase nothing");
+    app.add_option("--finish", options.finish,
+                   "with --device: after the passes, have each whole drive zero (BLKZEROOUT) or discard every block")
+        ->check(CLI::IsMember({"zero", "discard"}))
+        ->option_text("zero|discard");
     app.add_flag("-v,--verbose", options.verbose, "print one line per item as it finishes, and a summary");
     app.add_flag("-q,--quiet", options.quiet, "print only errors");
     app.add_flag("--dry-run", options.dryRun, "list what would be done, with kinds and sizes, and change nothing");

@@ -36,6 +36,11 @@ struct Options {
     std::string freeSpace;      // the folder whose file system's free space is wiped, instead of PATHs
     std::vector<std::string> paths;
 
+    // Whole drives: --list-drives lists them instead of any erase; --finish is the step after the
+    // passes of a whole-drive erase ("zero" or "discard"; empty for none).
+    bool listDrives = false;
+    std::string finish;
+
     static constexpr std::int32_t kDefaultJobs = 4;
 };
 

@@ -4,6 +4,8 @@
 
 #include "engine/storage.h"
 
+#include "platform/drives.h"
+
 #include <sys/sysmacros.h>
 
 #include <cerrno>
@@ -99,6 +101,18 @@ std::string Hex(std::uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+// A whole flash drive overwritten from outside keeps what its spare blocks hold; only an erase
+// run by its own firmware reaches them. Said with what the kernel shows of such an erase.
+std::string FirmwareEraseNote(const platform::BlockDeviceFacts& top) {
+    std::string note = " (in spare blocks the overwrite cannot reach) unless the drive's own firmware erase is used";
+    const std::optional<platform::Drive> drive = platform::DriveOf(makedev(top.major, top.minor));
+    if (!drive) return note + "; whether it has one is not known: sysfs does not know the device";
+    const platform::FirmwareErase firmware = platform::FirmwareEraseOf(*drive);
+    if (!firmware.known) return note + "; whether it has one is not known: " + firmware.reason;
+    if (firmware.supported.empty()) return note + "; " + firmware.reason;
+    return note + "; the kernel shows: " + Join(firmware.supported, ", ");
 }
 
 }  // namespace
@@ -317,7 +331,9 @@ std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::Judge(
         if (device.removable) flash.push_back(device.name + " is removable (sticks and cards are flash)");
     }
     if (!flash.empty())
-        findings.Add(svCopiesMayRemain, Join(flash, ", ") + ": the device may keep older copies of the data");
+        findings.Add(svCopiesMayRemain, Join(flash, ", ") + ": the device may keep older copies of the data" +
+                                            (wholeDevice && !facts->devices.empty() ? FirmwareEraseNote(facts->devices.front())
+                                                                                   : std::string()));
     if (!crypt.empty())
         findings.goodNews.push_back("it lies on dm-crypt (" + Join(crypt, ", ") + "): the device holds only ciphertext");
 

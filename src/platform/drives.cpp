@@ -172,10 +172,10 @@ void FindMounts(const std::set<std::string>& drives, std::map<std::string, std::
         dev_t device = 0;
         if (!MountDevice(field[2], source, device)) continue;
         const std::set<std::string> under = DrivesUnder(device, drives);
-        AddUse(uses, under, DriveUse::Kind::Mounted, source + " mounted on " + mountPoint);
-        if (IsSystemMountPoint(mountPoint)) {
-            AddUse(uses, under, DriveUse::Kind::System, "holds " + mountPoint + " of the running system");
-        }
+        const std::string what = source + " mounted on " + mountPoint;
+        AddUse(uses, under, DriveUse::Kind::Mounted, what);
+        // The same words as the mount: the kind says that it is the running system's.
+        if (IsSystemMountPoint(mountPoint)) AddUse(uses, under, DriveUse::Kind::System, what);
     }
 }
 
@@ -193,7 +193,7 @@ void FindSwaps(const std::set<std::string>& drives, std::map<std::string, std::v
         const dev_t device = S_ISBLK(st.st_mode) ? st.st_rdev : st.st_dev;
         const std::set<std::string> under = DrivesUnder(device, drives);
         AddUse(uses, under, DriveUse::Kind::Swap, "active swap on " + name);
-        AddUse(uses, under, DriveUse::Kind::System, "holds active swap of the running system");
+        AddUse(uses, under, DriveUse::Kind::System, "active swap on " + name);
     }
 }
 

@@ -17,7 +17,8 @@ struct DriveUse {
         Mounted,  // a file system on it (or on one of its partitions) is mounted
         Swap,     // active swap on it
         Holder,   // device mapper, md, a loop device backed by it, ...
-        System,   // it holds "/", "/boot", "/usr" or the active swap of the running system
+        System,   // it holds "/", "/boot", "/usr" or the active swap of the running system; `what`
+                  // repeats the words of that mount's or swap's own use
     };
     Kind kind = Kind::Mounted;
     std::string what;  // for people: "/dev/sdb1 mounted on /media/stick", "swap on /dev/sdb2", ...
