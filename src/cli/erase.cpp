@@ -208,7 +208,7 @@ private:
         }
         if (record_) {
             const std::lock_guard lock(recordMutex_);
-            record_->Items.push_back(report);
+            report::AddItem(*record_, report);
         }
         WarnAboutStorage(report);
         WarnAboutNames(report);

@@ -48,10 +48,22 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
+bool HasRecordFields(const Options& options) {
+    for (const report::FieldInfo& field : report::FieldTable())
+        if (!(options.reportFields.*(field.member)).empty()) return true;
+    return false;
+}
+
 // Checks that need more than one option at a time, or that CLI11 cannot express.
 std::optional<int> CheckCombination(const Options& options) {
     for (const std::string& path : options.paths) {
         if (path.empty()) return UsageError("an empty PATH names nothing");
+    }
+    if (!options.checkReport.empty()) {
+        if (!options.paths.empty() || !options.freeSpace.empty() || options.dryRun || !options.reportFile.empty() ||
+            !options.reportPdf.empty() || HasRecordFields(options))
+            return UsageError("--check-report takes its FILE and erases nothing; no PATH or erase option goes with it");
+        return std::nullopt;
     }
     if (!options.freeSpace.empty()) {
         if (!options.paths.empty()) return UsageError("--free-space takes its FOLDER and no PATH");
@@ -75,6 +87,9 @@ std::optional<int> CheckCombination(const Options& options) {
         return UsageError("--report and --report-pdf record an erase; --dry-run changes nothing");
     if (options.reportNoPaths && options.reportFile.empty() && options.reportPdf.empty())
         return UsageError("--report-no-paths applies to --report and --report-pdf");
+    if (HasRecordFields(options) && options.reportFile.empty() && options.reportPdf.empty())
+        return UsageError("--organisation, --operator, --customer, --asset-tag and --notes apply to --report and "
+                          "--report-pdf");
     if (options.verbose && options.quiet) return UsageError("--verbose and --quiet exclude each other");
     if (options.passes && !HasFreePassCount(options.method))
         return UsageError("--passes applies to zeros, ones and random only; this method has a fixed number of passes");
@@ -159,6 +174,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         ->option_text("FILE");
     app.add_option("--report-pdf", options.reportPdf, "write the erasure report as a PDF to FILE")->option_text("FILE");
     app.add_flag("--report-no-paths", options.reportNoPaths, "leave every path out of the erasure report");
+    for (const report::FieldInfo& field : report::FieldTable()) {
+        app.add_option(std::string("--") + field.option, options.reportFields.*(field.member),
+                       std::string("the record's ") + field.label + " (over report.conf's " + field.key + ")")
+            ->option_text("TEXT");
+    }
+    app.add_option("--check-report", options.checkReport,
+                   "recompute the checksum of a JSON erasure record, print it and erase nothing")
+        ->option_text("FILE");
     app.add_option("--free-space", options.freeSpace,
                    "wipe the free space of the file system that holds FOLDER, instead of erasing PATHs")
         ->option_text("FOLDER");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/shredder.h"
+#include "report/erasure_report.h"
 
 namespace vantor::cli {
 
@@ -34,6 +35,11 @@ struct Options {
     std::string reportPdf;      // the same as a PDF
     bool reportNoPaths = false;
     std::string freeSpace;      // the folder whose file system's free space is wiped, instead of PATHs
+
+    // The erasure record's fields (organisation, operator, ...), over those of the config files.
+    report::RecordFields reportFields;
+    // A JSON record whose checksum is checked, instead of any erase.
+    std::string checkReport;
     std::vector<std::string> paths;
 
     // Whole drives: --list-drives lists them instead of any erase; --finish is the step after the

@@ -1,17 +1,17 @@
-// The erasure record as a PDF: HTML laid out by QTextDocument, which breaks the table of items
-// across pages (repeating its header) and numbers them, printed through QPdfWriter. QtGui only.
+// The erasure record as a PDF, drawn with cairo and laid out with pango: any UTF-8 name, German
+// text and long paths wrap in their cells. The whole document is laid out before the first page is
+// drawn, so that every page can say "Page X of Y".
 
-#include <QGuiApplication>
-#include <QtGlobal>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QString>
-#include <QTextDocument>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/storage.h"
 #include "report/erasure_report.h"
@@ -21,160 +21,406 @@ namespace vantor::report {
 
 namespace {
 
-QString Html(const std::string& text) { return QString::fromStdString(DisplayPath(text)).toHtmlEscaped(); }
+// A4 in points, with margins of 15 mm.
+constexpr double kPageWidth = 595.276;
+constexpr double kPageHeight = 841.890;
+constexpr double kMargin = 42.52;
+constexpr double kHeaderHeight = 26;  // the id line and its rule
+constexpr double kFooterHeight = 30;  // the checksum and the page number
+constexpr double kBodyTop = kMargin + kHeaderHeight;
+constexpr double kBodyBottom = kPageHeight - kMargin - kFooterHeight;
+constexpr double kBodyWidth = kPageWidth - 2 * kMargin;
+constexpr double kCellPadding = 2.5;
 
-// A long path has no spaces to break at: a zero-width space after each separator lets the cell
-// wrap it instead of running off the page.
-QString HtmlPath(const std::string& path) {
-    return Html(path).replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+constexpr const char* kFont = "DejaVu Sans";
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using Layout = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+// Text that pango takes as it stands: valid UTF-8 without control characters other than the
+// newline; anything else is shown escaped, as the names are.
+std::string Printable(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out += DisplayPath(text.substr(start, end - start)) + '\n';
+    return out + DisplayPath(text.substr(start));
 }
 
-QString Row(const QString& label, const QString& value) {
-    return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label, value);
+std::string Escaped(const std::string& text) {
+    char* escaped = g_markup_escape_text(Printable(text).c_str(), -1);
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
 }
 
-QString Number(std::uint64_t value) { return QString::number(static_cast<qulonglong>(value)); }
+struct Cell {
+    double x = 0;
+    double width = 0;
+    Layout layout;
+    bool shaded = false;
+};
 
-QString Bytes(std::uint64_t bytes) { return QString::fromStdString(HumanBytes(bytes)); }
+// A line of the flow: one text across the page, or the cells of a table row.
+struct Row {
+    std::vector<Cell> cells;
+    double height = 0;
+    bool ruled = false;       // a table row: its cells get borders
+    bool keepWithNext = false;  // a heading: never alone at the foot of a page
+    int table = -1;           // the table whose header row is repeated on a new page
+    double spaceBefore = 0;
+};
 
-QString ItemResult(const TShredReport& item, bool includePaths) {
-    QString text = QLatin1String(OutcomeName(item.Outcome));
-    if (item.Outcome != soDone) {
-        const std::string reason = includePaths ? item.Reason : WithoutPaths(item.Reason);
-        text += QStringLiteral(" (%1: %2)").arg(QLatin1String(ShredStepName(item.Step)), Html(reason));
+class Document {
+public:
+    explicit Document(cairo_t* cr) : cr_(cr) {}
+
+    Layout Text(const std::string& markup, double width, double size = 9) {
+        Layout layout(pango_cairo_create_layout(cr_));
+        PangoFontDescription* font = pango_font_description_from_string(kFont);
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout.get(), font);
+        pango_font_description_free(font);
+        pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_markup(layout.get(), markup.c_str(), -1);
+        return layout;
     }
+
+    void Paragraph(const std::string& markup, double size = 9, double spaceBefore = 3, bool keepWithNext = false) {
+        Row row;
+        row.spaceBefore = spaceBefore;
+        row.keepWithNext = keepWithNext;
+        row.cells.push_back(Cell{0, kBodyWidth, Text(markup, kBodyWidth, size)});
+        Add(std::move(row));
+    }
+
+    void Heading(const std::string& text) { Paragraph("<b>" + Escaped(text) + "</b>", 11, 10, true); }
+
+    // A label and its value, as the summary lists them.
+    void Field(const std::string& label, const std::string& markupValue) {
+        constexpr double kLabelWidth = 135;
+        Row row;
+        row.spaceBefore = 1;
+        row.cells.push_back(Cell{0, kLabelWidth, Text("<b>" + Escaped(label) + "</b>", kLabelWidth - 6)});
+        row.cells.push_back(Cell{kLabelWidth, kBodyWidth - kLabelWidth, Text(markupValue, kBodyWidth - kLabelWidth)});
+        Add(std::move(row));
+    }
+
+    // Starts a table: its header row is drawn now and again at the top of every page it runs onto.
+    int Table(const std::vector<std::pair<std::string, double>>& columns) {
+        widths_ = columns;
+        headers_.push_back(TableRow({}, true));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            Row& header = headers_.back();
+            header.cells[i].layout = Text("<b>" + Escaped(columns[i].first) + "</b>", columns[i].second - 2 * kCellPadding);
+        }
+        MeasureRow(headers_.back());
+        const int table = static_cast<int>(headers_.size()) - 1;
+        Row first = CopyHeader(table);
+        first.spaceBefore = 4;
+        Add(std::move(first));
+        return table;
+    }
+
+    void TableLine(int table, const std::vector<std::string>& markups) {
+        Row row = TableRow(markups, false);
+        row.table = table;
+        Add(std::move(row));
+    }
+
+    // Places every row on its page; returns the number of pages.
+    int Paginate() {
+        pages_.assign(1, {});
+        double y = kBodyTop;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            Row& row = rows_[i];
+            double needed = row.spaceBefore + row.height;
+            if (row.keepWithNext && i + 1 < rows_.size()) needed += rows_[i + 1].spaceBefore + rows_[i + 1].height;
+            if (y + needed > kBodyBottom && y > kBodyTop) {
+                pages_.emplace_back();
+                y = kBodyTop;
+                if (row.table >= 0) {
+                    pages_.back().push_back({kHeader + static_cast<std::size_t>(row.table), y});
+                    y += headers_[static_cast<std::size_t>(row.table)].height;
+                }
+            } else if (y > kBodyTop) {
+                y += row.spaceBefore;
+            }
+            pages_.back().push_back({i, y});
+            y += row.height;
+        }
+        return static_cast<int>(pages_.size());
+    }
+
+    void DrawPage(std::size_t page) {
+        for (const auto& [index, y] : pages_[page])
+            DrawRow(index >= kHeader ? headers_[index - kHeader] : rows_[index], y);
+    }
+
+    void DrawAt(const Layout& layout, double x, double y) {
+        cairo_move_to(cr_, x, y);
+        pango_cairo_show_layout(cr_, layout.get());
+    }
+
+private:
+    static constexpr std::size_t kHeader = static_cast<std::size_t>(1) << 40;
+
+    Row TableRow(const std::vector<std::string>& markups, bool header) {
+        Row row;
+        row.ruled = true;
+        double x = 0;
+        for (std::size_t i = 0; i < widths_.size(); ++i) {
+            const double width = widths_[i].second;
+            row.cells.push_back(Cell{x, width, Text(i < markups.size() ? markups[i] : std::string(), width - 2 * kCellPadding),
+                                     header});
+            x += width;
+        }
+        return row;
+    }
+
+    Row CopyHeader(int table) {
+        const Row& header = headers_[static_cast<std::size_t>(table)];
+        Row copy;
+        copy.ruled = true;
+        copy.keepWithNext = true;
+        for (const Cell& cell : header.cells) {
+            g_object_ref(cell.layout.get());
+            copy.cells.push_back(Cell{cell.x, cell.width, Layout(cell.layout.get()), true});
+        }
+        copy.height = header.height;
+        return copy;
+    }
+
+    void MeasureRow(Row& row) {
+        row.height = 0;
+        for (const Cell& cell : row.cells) {
+            int width = 0, height = 0;
+            pango_layout_get_size(cell.layout.get(), &width, &height);
+            row.height = std::max(row.height, static_cast<double>(height) / PANGO_SCALE + (row.ruled ? 2 * kCellPadding : 0));
+        }
+    }
+
+    void Add(Row row) {
+        if (row.height == 0) MeasureRow(row);
+        rows_.push_back(std::move(row));
+    }
+
+    void DrawRow(const Row& row, double y) {
+        for (const Cell& cell : row.cells) {
+            const double x = kMargin + cell.x;
+            if (row.ruled) {
+                cairo_rectangle(cr_, x, y, cell.width, row.height);
+                if (cell.shaded) {
+                    cairo_set_source_rgb(cr_, 0.91, 0.91, 0.91);
+                    cairo_fill_preserve(cr_);
+                }
+                cairo_set_source_rgb(cr_, 0.4, 0.4, 0.4);
+                cairo_set_line_width(cr_, 0.5);
+                cairo_stroke(cr_);
+                cairo_set_source_rgb(cr_, 0, 0, 0);
+                DrawAt(cell.layout, x + kCellPadding, y + kCellPadding);
+            } else {
+                cairo_set_source_rgb(cr_, 0, 0, 0);
+                DrawAt(cell.layout, x, y);
+            }
+        }
+    }
+
+    cairo_t* cr_;
+    std::vector<Row> rows_;
+    std::vector<Row> headers_;
+    std::vector<std::pair<std::string, double>> widths_;
+    std::vector<std::vector<std::pair<std::size_t, double>>> pages_;
+};
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+std::string Shown(const ErasureRecord& record, const std::string& text) {
+    return Escaped(record.IncludePaths ? text : WithoutPaths(text));
+}
+
+std::string ItemResult(const ErasureRecord& record, const TShredReport& item) {
+    std::string text = OutcomeName(item.Outcome);
+    if (item.Outcome != soDone)
+        text += std::string(" (") + ShredStepName(item.Step) + ": " + Shown(record, item.Reason) + ")";
     if (item.Verify != vmNone) {
-        text += item.Verified ? QStringLiteral("; verified (%1)").arg(Html(item.VerifyMethod))
-                              : QStringLiteral("; not verified");
+        text += item.Verified ? "; verified (" + Escaped(item.VerifyMethod) + ")" : std::string("; not verified");
         if (item.BadBytes != 0)
-            text += QStringLiteral(": %1 bad bytes from offset %2").arg(Number(item.BadBytes), Number(item.FirstBadOffset));
+            text += ": " + Number(item.BadBytes) + " bad bytes from offset " + Number(item.FirstBadOffset);
     }
     return text;
 }
 
 // The verdict in the table, with the number of its cause: many items share one cause, which is
 // written out once below the table.
-QString StorageText(const TShredReport& item, std::vector<std::string>& causes) {
-    QString text = QLatin1String(StorageVerdictName(item.Storage));
-    if (item.Storage == svUnknown && item.StorageReason.empty()) return text;
+std::string StorageText(const TShredReport& item, std::vector<std::string>& causes) {
+    const std::string name = ItemStorageName(item);
+    if (item.StorageReason.empty()) return name;
     auto found = std::find(causes.begin(), causes.end(), item.StorageReason);
     if (found == causes.end()) found = causes.insert(causes.end(), item.StorageReason);
-    return text + QStringLiteral(" [%1]").arg(found - causes.begin() + 1);
+    return name + " [" + Number(static_cast<std::uint64_t>(found - causes.begin() + 1)) + "]";
 }
 
-QString RecordHtml(const ErasureRecord& record) {
+std::string ResultLine(const ErasureRecord& record, const RecordTotals& totals) {
+    const std::string result = RunResult(record);
+    if (result == "complete")
+        return "<span foreground=\"#1a7f37\"><b>Result: complete.</b></span> Every item was erased.";
+    const std::string left = Number(totals.Failed + totals.Interrupted) + " of " + Number(totals.Items) +
+                             " items were not erased.";
+    if (result == "interrupted")
+        return "<span foreground=\"#b00020\"><b>Result: INTERRUPTED.</b></span> The run was stopped before it "
+               "ended; " + left;
+    return "<span foreground=\"#b00020\"><b>Result: FAILED.</b></span> " +
+           (totals.Items == 0 ? std::string("Nothing was erased.") : left);
+}
+
+std::string DriveText(const platform::Drive& drive) {
+    std::string text = drive.model.empty() ? drive.name : drive.model;
+    if (!drive.serial.empty()) text += ", serial " + drive.serial;
+    if (drive.size != 0) text += ", " + HumanBytes(drive.size) + " (" + Number(drive.size) + " bytes)";
+    if (!drive.transport.empty()) text += ", " + drive.transport;
+    return text;
+}
+
+void Compose(Document& doc, const ErasureRecord& record) {
     const RecordTotals totals = Totals(record);
-    QString html = QStringLiteral(
-        "<html><body style=\"font-family: 'DejaVu Sans', sans-serif; font-size: 9pt;\">"
-        "<h1 style=\"font-size: 16pt;\">Vantor erasure report</h1>"
-        "<table cellspacing=\"0\" cellpadding=\"2\">");
-    html += Row(QStringLiteral("Operation"), Html(record.Operation));
-    html += Row(QStringLiteral("Started"), Html(record.StartTime));
-    html += Row(QStringLiteral("Ended"), Html(record.EndTime));
-    html += Row(QStringLiteral("Host"), Html(record.Host));
-    html += Row(QStringLiteral("User"), Html(record.User));
-    html += Row(QStringLiteral("Program"), QStringLiteral("Vantor ") + Html(record.ProgramVersion));
-    html += Row(QStringLiteral("Method"),
-                Html(record.Method) + QStringLiteral(", %1 pass(es)").arg(record.Passes));
-    html += Row(QStringLiteral("Verification"), QLatin1String(VerifyModeName(record.Verify)) + QStringLiteral(": ") +
-                                                   Html(VerificationResult(record)));
-    html += Row(QStringLiteral("Items"),
-                QStringLiteral("%1: %2 done, %3 failed, %4 interrupted")
-                    .arg(Number(totals.Items), Number(totals.Done), Number(totals.Failed), Number(totals.Interrupted)));
-    html += Row(QStringLiteral("Bytes"), Bytes(totals.Bytes) + QStringLiteral(" in the items, ") +
-                                            Bytes(totals.BytesOverwritten) + QStringLiteral(" written over all passes"));
-    html += Row(QStringLiteral("Storage"),
-                QStringLiteral("%1 in place, %2 copies may remain, %3 not reachable, %4 unknown")
-                    .arg(Number(totals.InPlace), Number(totals.CopiesMayRemain), Number(totals.NotReachable),
-                         Number(totals.StorageUnknown)));
-    for (const std::string& notice : record.Notices)
-        html += Row(QStringLiteral("Notice"), Html(record.IncludePaths ? notice : WithoutPaths(notice)));
-    html += QStringLiteral("</table>");
+    doc.Paragraph("<b>Vantor erasure report</b>", 16, 0);
+    doc.Paragraph(ResultLine(record, totals), 11, 6);
 
-    html += QStringLiteral(
-        "<h2 style=\"font-size: 12pt;\">Items</h2>"
-        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse;\">"
-        "<thead><tr style=\"background-color: #e8e8e8;\"><th>#</th>");
-    if (record.IncludePaths) html += QStringLiteral("<th width=\"45%\">Path</th>");
-    html += QStringLiteral("<th>Kind</th><th>Size</th><th>Result</th><th>Storage</th></tr></thead>");
-    std::uint64_t number = 0;
-    std::vector<std::string> causes;
-    for (const TShredReport& item : record.Items) {
-        html += QStringLiteral("<tr><td>%1</td>").arg(Number(++number));
-        if (record.IncludePaths) html += QStringLiteral("<td>%1</td>").arg(HtmlPath(item.Path));
-        html += QStringLiteral("<td>%1</td><td align=\"right\">%2</td><td>%3</td><td>%4</td></tr>")
-                    .arg(QLatin1String(KindName(item.Kind)), Bytes(item.Size), ItemResult(item, record.IncludePaths),
-                         StorageText(item, causes));
+    doc.Heading("Summary");
+    doc.Field("Record id", Escaped(record.Id));
+    doc.Field("Operation", Escaped(record.Operation));
+    doc.Field("Started", Escaped(record.StartTime));
+    doc.Field("Ended", Escaped(record.EndTime));
+    doc.Field("Host", Escaped(record.Host));
+    doc.Field("User", Escaped(record.User));
+    for (const FieldInfo& field : FieldTable())
+        if (!(record.Fields.*(field.member)).empty()) doc.Field(field.label, Escaped(record.Fields.*(field.member)));
+    doc.Field("Program", "Vantor " + Escaped(record.ProgramVersion));
+    doc.Field("Method", Escaped(record.Method) + ", " + std::to_string(record.Passes) + " pass(es)");
+    if (const std::string standard = MethodStandard(record); !standard.empty()) {
+        doc.Field("Standard", Escaped(standard) + ": holds only for items whose storage is \"in place\" (" +
+                                  Number(totals.InPlace) + " of " + Number(totals.Items - totals.StorageNone) +
+                                  " items with data); elsewhere copies of the data may remain.");
     }
-    html += QStringLiteral("</table>");
-    for (std::size_t i = 0; i < causes.size(); ++i)
-        html += QStringLiteral("<p>[%1] %2</p>")
-                    .arg(i + 1)
-                    .arg(Html(record.IncludePaths ? causes[i] : WithoutPaths(causes[i])));
-    if (!record.IncludePaths) html += QStringLiteral("<p>Paths are left out of this report.</p>");
+    doc.Field("Verification", std::string(VerifyModeName(record.Verify)) + ": " + Escaped(VerificationResult(record)));
+    doc.Field("Items", Number(totals.Items) + ": " + Number(totals.Done) + " done, " + Number(totals.Failed) +
+                           " failed, " + Number(totals.Interrupted) + " interrupted");
+    doc.Field("Bytes", Escaped(HumanBytes(totals.Bytes)) + " in the items, " + Escaped(HumanBytes(totals.BytesOverwritten)) +
+                           " written over all passes");
+    doc.Field("Storage", Number(totals.InPlace) + " in place, " + Number(totals.CopiesMayRemain) +
+                             " copies may remain, " + Number(totals.NotReachable) + " not reachable, " +
+                             Number(totals.StorageUnknown) + " unknown, " + Number(totals.StorageNone) +
+                             " without data of their own (folders, links)");
+    for (const std::string& notice : record.Notices) doc.Field("Notice", Shown(record, notice));
 
-    html += QStringLiteral(
-        "<p>&nbsp;</p><p>&nbsp;</p>"
-        "<p>Signature: ______________________________________"
-        "&nbsp;&nbsp;&nbsp;Date: ____________________</p>"
-        "<p>Name: ___________________________________________</p>"
-        "</body></html>");
-    return html;
+    if (!record.Volumes.empty()) {
+        doc.Heading("File systems");
+        for (std::size_t i = 0; i < record.Volumes.size(); ++i) {
+            const platform::Volume& volume = record.Volumes[i];
+            std::string text = Shown(record, volume.MountPoint) + " (" + Escaped(volume.Type) + ")";
+            const bool deviceSource = volume.Source.rfind("/dev/", 0) == 0;
+            text += ", " + (record.IncludePaths || deviceSource ? Escaped(volume.Source) : std::string("&lt;source&gt;"));
+            if (!volume.Uuid.empty()) text += ", UUID " + Escaped(volume.Uuid);
+            if (!volume.Label.empty()) text += ", label " + Escaped(volume.Label);
+            if (volume.Drive) text += "\nDrive: " + Escaped(DriveText(*volume.Drive));
+            doc.Field("[F" + Number(i + 1) + "]", text);
+        }
+    }
+
+    doc.Heading("Items");
+    std::vector<std::pair<std::string, double>> columns = {{"#", 28}};
+    const double rest = kBodyWidth - 28;
+    if (record.IncludePaths) columns.push_back({"Path", rest * 0.38});
+    columns.push_back({"Kind", rest * 0.08});
+    columns.push_back({"Size", rest * 0.10});
+    columns.push_back({"Result", record.IncludePaths ? rest * 0.20 : rest * 0.50});
+    columns.push_back({"Storage", record.IncludePaths ? rest * 0.24 : rest * 0.32});
+    const int table = doc.Table(columns);
+    std::vector<std::string> causes;
+    for (std::size_t i = 0; i < record.Items.size(); ++i) {
+        const TShredReport& item = record.Items[i];
+        std::vector<std::string> cells = {Number(i + 1)};
+        if (record.IncludePaths) cells.push_back(Escaped(item.Path));
+        cells.push_back(KindName(item.Kind));
+        cells.push_back(Escaped(HumanBytes(item.Size)));
+        cells.push_back(ItemResult(record, item));
+        std::string storage = StorageText(item, causes);
+        const std::size_t volume = i < record.ItemVolumes.size() ? record.ItemVolumes[i] : kNoVolume;
+        if (volume != kNoVolume && record.Volumes.size() > 1) storage += " on [F" + Number(volume + 1) + "]";
+        cells.push_back(Escaped(storage));
+        doc.TableLine(table, cells);
+    }
+    for (std::size_t i = 0; i < causes.size(); ++i)
+        doc.Paragraph("[" + Number(i + 1) + "] " + Shown(record, causes[i]), 8);
+    if (!record.IncludePaths) doc.Paragraph("Paths are left out of this record.", 8);
+
+    doc.Paragraph("Checksum (SHA-256 of the JSON record; vantor-cli --check-report FILE.json prints it):", 9, 14, true);
+    doc.Paragraph("<tt>" + RecordChecksum(record) + "</tt>", 9, 1);
+    doc.Paragraph("Signature: ______________________________   Date: ____________________", 9, 30);
+    doc.Paragraph("Name: _______________________________________", 9, 14);
+}
+
+struct Sink {
+    std::FILE* file = nullptr;
+    int error = 0;
+};
+
+cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* sink = static_cast<Sink*>(closure);
+    if (sink->error == 0 && std::fwrite(data, 1, length, sink->file) != length) sink->error = errno != 0 ? errno : EIO;
+    return sink->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
 
 bool WritePdf(const ErasureRecord& record, const std::string& path, std::string& error) {
-    if (QGuiApplication::instance() == nullptr) {
-        error = "no QGuiApplication to draw the PDF with";
-        return false;
-    }
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setTitle(QStringLiteral("Vantor erasure report"));
-    writer.setCreator(QStringLiteral("Vantor ") + QString::fromStdString(record.ProgramVersion));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                     QPageLayout::Millimeter));
-    QTextDocument document;
-    document.setHtml(RecordHtml(record));
-    document.print(&writer);
-    // QPdfWriter says nothing of a file it could not open but an empty page count; look at the file.
-    FILE* written = std::fopen(path.c_str(), "rb");
-    if (written == nullptr) {
+    Sink sink;
+    sink.file = std::fopen(path.c_str(), "wb");
+    if (sink.file == nullptr) {
         error = SystemErrorText(errno);
         return false;
     }
-    std::fseek(written, 0, SEEK_END);
-    const long size = std::ftell(written);
-    std::fclose(written);
-    if (size <= 0) {
-        error = "the PDF could not be written";
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteBytes, &sink, kPageWidth, kPageHeight);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Vantor erasure report " + record.Id).c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, ("Vantor " + record.ProgramVersion).c_str());
+    cairo_t* cr = cairo_create(surface);
+    {
+        Document doc(cr);
+        Compose(doc, record);
+        const int pages = doc.Paginate();
+        const std::string checksum = RecordChecksum(record);
+        for (int page = 0; page < pages; ++page) {
+            const Layout header =
+                doc.Text("Vantor erasure report <b>" + Escaped(record.Id) + "</b>", kBodyWidth, 8);
+            doc.DrawAt(header, kMargin, kMargin);
+            cairo_set_line_width(cr, 0.5);
+            cairo_move_to(cr, kMargin, kMargin + kHeaderHeight - 8);
+            cairo_line_to(cr, kPageWidth - kMargin, kMargin + kHeaderHeight - 8);
+            cairo_stroke(cr);
+            doc.DrawPage(static_cast<std::size_t>(page));
+            const Layout footer = doc.Text("SHA-256 of the JSON record: " + checksum, kBodyWidth - 80, 7);
+            doc.DrawAt(footer, kMargin, kPageHeight - kMargin - 12);
+            Layout number = doc.Text("Page " + std::to_string(page + 1) + " of " + std::to_string(pages), 80, 8);
+            pango_layout_set_alignment(number.get(), PANGO_ALIGN_RIGHT);
+            doc.DrawAt(number, kPageWidth - kMargin - 80, kPageHeight - kMargin - 12);
+            cairo_show_page(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    const bool closed = std::fclose(sink.file) == 0;
+    if (sink.error == 0 && !closed) sink.error = errno != 0 ? errno : EIO;
+    if (sink.error != 0 || status != CAIRO_STATUS_SUCCESS) {
+        error = sink.error != 0 ? SystemErrorText(sink.error) : cairo_status_to_string(status);
         return false;
     }
     return true;
 }
-
-struct PdfSession::State {
-    int argc = 1;
-    char name[16] = "vantor";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-};
-
-// Qt's chatter about a desktop session that a command line never has (no XDG_RUNTIME_DIR, ...)
-// is not the user's business; its critical messages still are.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "vantor-cli: %s\n", message.toLocal8Bit().constData());
-}
-
-PdfSession::PdfSession() : state_(std::make_unique<State>()) {
-    if (QGuiApplication::instance() != nullptr) return;
-    qInstallMessageHandler(QuietQtMessages);
-    // No display is needed to draw a PDF; a user's own choice of platform still stands.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
-}
-
-PdfSession::~PdfSession() = default;
 
 }  // namespace vantor::report

@@ -1,12 +1,16 @@
 #include "report/erasure_report.h"
 
+#include <nettle/sha2.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <uuid/uuid.h>
 
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
+#include "engine/storage.h"
 #include "report/item_json.h"
 #include "vantor/version.h"
 
@@ -43,10 +47,47 @@ std::string UserName() {
     return std::to_string(uid);
 }
 
+std::string NewRunId() {
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return text;
+}
+
+// The index of the file system that holds `path` in the record, added when it is new. Its key is
+// asked for every item; the whole identity (mount table, superblock, drive) once per volume.
+std::size_t VolumeIndex(ErasureRecord& record, const std::string& path) {
+    std::uint64_t mountId = 0;
+    std::uint64_t device = 0;
+    if (!platform::VolumeKeyOf(path, mountId, device)) return kNoVolume;
+    for (std::size_t i = 0; i < record.Volumes.size(); ++i) {
+        const platform::Volume& known = record.Volumes[i];
+        if (known.Device == device && known.MountId == mountId) return i;
+    }
+    const std::optional<platform::Volume> volume = platform::VolumeOf(path);
+    if (!volume) return kNoVolume;
+    record.Volumes.push_back(*volume);
+    return record.Volumes.size() - 1;
+}
+
+bool HoldsNoData(platform::EntryKind kind) {
+    return kind != platform::EntryKind::Regular && kind != platform::EntryKind::BlockDevice;
+}
+
 }  // namespace
+
+void AddItem(ErasureRecord& record, const TShredReport& item) {
+    // Items that came in without AddItem keep their place in the index list.
+    record.ItemVolumes.resize(record.Items.size(), kNoVolume);
+    record.Items.push_back(item);
+    record.ItemVolumes.push_back(VolumeIndex(record, item.Path));
+}
 
 ErasureRecord BeginRecord(const TShredder& shredder) {
     ErasureRecord record;
+    record.Id = NewRunId();
+    if (!shredder.OnOverwriteDataReq) record.MethodId = shredder.IntMethod;
     record.StartTime = LocalTimeNow();
     record.Host = HostName();
     record.User = UserName();
@@ -57,7 +98,40 @@ ErasureRecord BeginRecord(const TShredder& shredder) {
     return record;
 }
 
-void EndRecord(ErasureRecord& record) { record.EndTime = LocalTimeNow(); }
+void EndRecord(ErasureRecord& record) {
+    record.EndTime = LocalTimeNow();
+    const std::size_t seen = std::min(record.ItemVolumes.size(), record.Items.size());
+    record.ItemVolumes.resize(record.Items.size(), kNoVolume);
+    for (std::size_t i = seen; i < record.Items.size(); ++i)
+        record.ItemVolumes[i] = VolumeIndex(record, record.Items[i].Path);
+}
+
+std::string RunResult(const ErasureRecord& record) {
+    const RecordTotals totals = Totals(record);
+    if (record.Cancelled || totals.Interrupted != 0) return "interrupted";
+    // A run that erased nothing proves nothing.
+    if (totals.Failed != 0 || totals.Items == 0) return "failed";
+    return "complete";
+}
+
+std::string MethodStandard(const ErasureRecord& record) {
+    if (!record.MethodId || record.Passes < 1) return {};
+    switch (*record.MethodId) {
+        case smZeros:
+        case smOnes:
+        case smPseudorandom: return "NIST SP 800-88 Rev. 1 \"Clear\" (overwrite)";
+        case smRCMP: return "RCMP TSSIT OPS-II (DSX)";
+        case smUSDOD_E: return "US DoD 5220.22-M (E)";
+        case smUSDOD_ECE: return "US DoD 5220.22-M (ECE)";
+        case smGutmann: return "Gutmann's 35-pass method (1996)";
+    }
+    return {};
+}
+
+std::string ItemStorageName(const TShredReport& item) {
+    if (item.Storage == svUnknown && item.StorageReason.empty() && HoldsNoData(item.Kind)) return "none";
+    return StorageVerdictName(item.Storage);
+}
 
 RecordTotals Totals(const ErasureRecord& record) {
     RecordTotals totals;
@@ -70,11 +144,15 @@ RecordTotals Totals(const ErasureRecord& record) {
         }
         totals.Bytes += item.Size;
         totals.BytesOverwritten += item.BytesOverwritten;
-        switch (item.Storage) {
-            case svInPlace: ++totals.InPlace; break;
-            case svCopiesMayRemain: ++totals.CopiesMayRemain; break;
-            case svNotReachable: ++totals.NotReachable; break;
-            case svUnknown: ++totals.StorageUnknown; break;
+        if (ItemStorageName(item) == "none") {
+            ++totals.StorageNone;
+        } else {
+            switch (item.Storage) {
+                case svInPlace: ++totals.InPlace; break;
+                case svCopiesMayRemain: ++totals.CopiesMayRemain; break;
+                case svNotReachable: ++totals.NotReachable; break;
+                case svUnknown: ++totals.StorageUnknown; break;
+            }
         }
         if (item.Verify != vmNone) ++(item.Verified ? totals.Verified : totals.VerifyFailed);
     }
@@ -92,31 +170,74 @@ std::string VerificationResult(const ErasureRecord& record) {
     return incomplete ? "incomplete" : "verified";
 }
 
-nlohmann::ordered_json RecordJson(const ErasureRecord& record) {
+namespace {
+
+nlohmann::ordered_json DriveJson(const platform::Drive& drive) {
+    return {{"name", drive.name},     {"path", drive.path},     {"model", drive.model},
+            {"serial", drive.serial}, {"vendor", drive.vendor}, {"size", drive.size},
+            {"transport", drive.transport}};
+}
+
+nlohmann::ordered_json VolumeJson(const platform::Volume& volume, bool includePaths) {
+    // A mount point, or a network source, may name a client; a device node names nothing.
+    const bool deviceSource = volume.Source.rfind("/dev/", 0) == 0;
+    nlohmann::ordered_json object = {
+        {"mount_point", includePaths ? volume.MountPoint : WithoutPaths(volume.MountPoint)},
+        {"type", volume.Type},
+        {"source", includePaths || deviceSource ? volume.Source : std::string("<source>")},
+        {"uuid", volume.Uuid},
+        {"label", volume.Label},
+    };
+    object["drive"] = volume.Drive ? DriveJson(*volume.Drive) : nlohmann::ordered_json();
+    return object;
+}
+
+// The record without its checksum.
+nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
     const RecordTotals totals = Totals(record);
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (const TShredReport& item : record.Items) {
-        nlohmann::ordered_json object = ItemJson(item, record.IncludePaths);
+    for (std::size_t i = 0; i < record.Items.size(); ++i) {
+        nlohmann::ordered_json object = ItemJson(record.Items[i], record.IncludePaths);
         object.erase("type");
+        object["storage"] = ItemStorageName(record.Items[i]);
+        const std::size_t volume = i < record.ItemVolumes.size() ? record.ItemVolumes[i] : kNoVolume;
+        object["volume"] = volume == kNoVolume ? nlohmann::ordered_json() : nlohmann::ordered_json(volume);
         items.push_back(std::move(object));
     }
     nlohmann::ordered_json notices = nlohmann::ordered_json::array();
     for (const std::string& notice : record.Notices) notices.push_back(record.IncludePaths ? notice : WithoutPaths(notice));
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const FieldInfo& field : FieldTable())
+        if (!(record.Fields.*(field.member)).empty()) fields[field.key] = record.Fields.*(field.member);
+    nlohmann::ordered_json volumes = nlohmann::ordered_json::array();
+    for (const platform::Volume& volume : record.Volumes) volumes.push_back(VolumeJson(volume, record.IncludePaths));
+    nlohmann::ordered_json standard;
+    if (const std::string name = MethodStandard(record); !name.empty()) {
+        standard = {{"name", name},
+                    {"holds_for", "items whose storage is in place"},
+                    {"items_in_place", totals.InPlace},
+                    {"items_with_data", totals.Items - totals.StorageNone}};
+    }
     return {
         {"type", "erasure-record"},
-        {"format", 1},
+        {"format", 2},
+        {"id", record.Id},
+        {"result", RunResult(record)},
         {"operation", record.Operation},
         {"start_time", record.StartTime},
         {"end_time", record.EndTime},
         {"host", record.Host},
         {"user", record.User},
+        {"fields", std::move(fields)},
         {"program", "Vantor"},
         {"program_version", record.ProgramVersion},
         {"method", record.Method},
         {"passes", record.Passes},
+        {"standard", std::move(standard)},
         {"verify", VerifyModeName(record.Verify)},
         {"verification_result", VerificationResult(record)},
         {"paths_included", record.IncludePaths},
+        {"volumes", std::move(volumes)},
         {"items", std::move(items)},
         {"notices", std::move(notices)},
         {"totals",
@@ -130,9 +251,72 @@ nlohmann::ordered_json RecordJson(const ErasureRecord& record) {
           {"storage_copies_may_remain", totals.CopiesMayRemain},
           {"storage_not_reachable", totals.NotReachable},
           {"storage_unknown", totals.StorageUnknown},
+          {"storage_none", totals.StorageNone},
           {"verified", totals.Verified},
           {"verify_failed", totals.VerifyFailed}}},
     };
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, sizeof digest, digest);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
+// What a reader of the file gets back: invalid UTF-8 is written as U+FFFD, so the checksum is
+// taken over that too.
+nlohmann::json AsRead(const nlohmann::ordered_json& document) { return nlohmann::json::parse(DumpLine(document)); }
+
+}  // namespace
+
+std::string RecordChecksum(const nlohmann::json& document) {
+    nlohmann::json content = document;
+    if (content.is_object()) content.erase("sha256");
+    return Sha256Hex(content.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string RecordChecksum(const ErasureRecord& record) { return RecordChecksum(AsRead(RecordContent(record))); }
+
+nlohmann::ordered_json RecordJson(const ErasureRecord& record) {
+    nlohmann::ordered_json document = RecordContent(record);
+    document["sha256"] = RecordChecksum(AsRead(document));
+    return document;
+}
+
+ChecksumCheck CheckRecordFile(const std::string& path) {
+    ChecksumCheck check;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        check.error = SystemErrorText(errno != 0 ? errno : EIO);
+        return check;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::exception& e) {
+        check.error = std::string("not a JSON document: ") + e.what();
+        return check;
+    }
+    if (!document.is_object() || document.value("type", nlohmann::json()) != "erasure-record" ||
+        !document.contains("sha256") || !document["sha256"].is_string()) {
+        check.error = "not an erasure record with a checksum (\"sha256\")";
+        return check;
+    }
+    check.recorded = document["sha256"].get<std::string>();
+    check.computed = RecordChecksum(document);
+    check.result = check.recorded == check.computed ? ChecksumCheck::Matches : ChecksumCheck::Differs;
+    return check;
 }
 
 bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error) {

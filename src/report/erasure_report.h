@@ -1,11 +1,12 @@
 #pragma once
 // The erasure record: what was destroyed, when, how and with what result, as a JSON document and
 // as a readable PDF that a user can keep or hand to a client or an auditor. One module for the
-// window and the command line alike; it uses Qt's GUI module for the PDF (QPdfWriter, which works
-// on the offscreen platform) and never Qt Widgets.
+// window and the command line alike, without Qt: the PDF is drawn with cairo and pango, so that a
+// server's command line needs no GUI library to write one.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,52 @@
 
 #include "engine/report.h"
 #include "engine/shredder.h"
+#include "platform/volume.h"
 
 namespace vantor::report {
 
+// Who the erase was done by and for: free text that the organisation fills in, from its config
+// file, the command line or the window's settings. Empty fields are left out of the record.
+struct RecordFields {
+    std::string Organisation;
+    std::string Operator;
+    std::string Customer;  // customer or case
+    std::string AssetTag;
+    std::string Notes;     // may hold several lines
+};
+
+// The fields in the order the record prints them: the config file's key, the command line's
+// option (without "--") and the label people read.
+struct FieldInfo {
+    const char* key;
+    const char* option;
+    const char* label;
+    std::string RecordFields::*member;
+};
+const std::vector<FieldInfo>& FieldTable();
+
+// Where the fields are kept: the system's file first, then the user's own
+// ($XDG_CONFIG_HOME/Vantor/report.conf, else ~/.config/Vantor/report.conf), each field of a later
+// one replacing the earlier one's.
+inline constexpr const char* kSystemFieldsFile = "/etc/vantor/report.conf";
+std::string UserFieldsFile();
+// "key = value" lines; '#' starts a comment line; a value's newline is written "\n" and its
+// backslash "\\". An unknown key is an error (a misspelt field must not vanish silently). A
+// missing file is no error and changes nothing.
+bool ReadFieldsFile(const std::string& path, RecordFields& fields, std::string& error);
+// Writes every field that is set, making the file's folder when it is missing. The old file is
+// replaced only once the new one is complete.
+bool WriteFieldsFile(const std::string& path, const RecordFields& fields, std::string& error);
+// The system's file, then the user's. False with `error` naming the file that could not be read.
+bool LoadFields(RecordFields& fields, std::string& error);
+// The fields of `over` that are set replace those of `into`.
+void MergeFields(RecordFields& into, const RecordFields& over);
+
 struct ErasureRecord {
+    std::string Id;         // a random UUID, one per run, printed on every page
+    RecordFields Fields;
+    std::optional<TShredMethod> MethodId;  // none for an overwrite the host's own handler fills
+    bool Cancelled = false;  // the run was stopped by the user or a signal
     std::string StartTime;  // ISO 8601 with the local offset, e.g. 2026-12-17T06:40:00+01:00
     std::string EndTime;
     std::string Host;
@@ -30,7 +73,17 @@ struct ErasureRecord {
 
     std::string Operation = "erase";  // or "free-space wipe"
     std::vector<std::string> Notices;  // what concerned no single item (a trim done or refused)
+
+    // The file systems the items were on, each once, and for each item the index of its own
+    // (kNoVolume where it could not be found). AddItem and EndRecord fill them.
+    std::vector<platform::Volume> Volumes;
+    std::vector<std::size_t> ItemVolumes;
 };
+inline constexpr std::size_t kNoVolume = static_cast<std::size_t>(-1);
+
+// Adds an item's report and identifies its file system while the folder that held it is still
+// there (a deleted item is looked up through that folder).
+void AddItem(ErasureRecord& record, const TShredReport& item);
 
 // What the items of a record came to.
 struct RecordTotals {
@@ -44,42 +97,59 @@ struct RecordTotals {
     std::uint64_t CopiesMayRemain = 0;
     std::uint64_t NotReachable = 0;
     std::uint64_t StorageUnknown = 0;
+    std::uint64_t StorageNone = 0;       // folders, links and the like that hold no data of their own
     std::uint64_t Verified = 0;          // items whose verified passes read back as written
     std::uint64_t VerifyFailed = 0;      // items verified that did not
 };
 RecordTotals Totals(const ErasureRecord& record);
 
+// "complete", "failed" or "interrupted": what the run came to, as the top of the record says.
+std::string RunResult(const ErasureRecord& record);
+
+// The published standard an overwrite method corresponds to, or empty where there is none (a
+// handler of the host's own). Any such claim holds only for items whose storage was judged "in
+// place": elsewhere the overwrite may not reach every copy of the data.
+std::string MethodStandard(const ErasureRecord& record);
+
+// The storage verdict the record shows for an item. A folder, link or other entry without data
+// of its own that was never judged has none ("none"), never a bare "unknown".
+std::string ItemStorageName(const TShredReport& item);
+
 // "not verified", "verified", "failed" (some item did not read back as written) or "incomplete"
 // (verification was asked for, but some item was never read back: failed or interrupted before).
 std::string VerificationResult(const ErasureRecord& record);
 
-// The record as the JSON document WriteJson writes.
+// The record as the JSON document WriteJson writes, its checksum ("sha256") the last member.
 nlohmann::ordered_json RecordJson(const ErasureRecord& record);
 
-// Start time, host, user and program version of a record begun now.
+// The checksum of a record: SHA-256, in lower-case hex, of the canonical form of its JSON without
+// the "sha256" member: every object's members sorted by their names' bytes, no white space,
+// strings in UTF-8 as they stand (only '"', '\\' and control characters escaped), whole numbers
+// in decimal. So it survives re-indenting, and no change of any value, name or order of items
+// does.
+std::string RecordChecksum(const nlohmann::json& document);
+std::string RecordChecksum(const ErasureRecord& record);
+
+// A JSON record file checked against its own checksum.
+struct ChecksumCheck {
+    enum Result { Matches, Differs, Unreadable } result = Unreadable;
+    std::string recorded;  // the "sha256" the file carries
+    std::string computed;  // what its content comes to
+    std::string error;     // why it could not be checked (Unreadable)
+};
+ChecksumCheck CheckRecordFile(const std::string& path);
+
+// Id, start time, host, user, program version and method of a record begun now; the fields are
+// left for the caller (LoadFields, then the options).
 ErasureRecord BeginRecord(const TShredder& shredder);
-// The end time, now.
+// The end time, now, and the file system of every item AddItem did not see.
 void EndRecord(ErasureRecord& record);
 
 // The record as one JSON document. False with `error` set when the file cannot be written.
 bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error);
-// The record as a PDF: a title, the summary, the table of items and a line for a signature.
-// Needs a QGuiApplication (the offscreen platform will do). False with `error` set on failure.
+// The record as a PDF (A4): the result at the top, the summary, the fields, the file systems,
+// the table of items and a line for a signature; every page carries the record's id, "Page X of
+// Y" and the checksum of the JSON record. False with `error` set on failure.
 bool WritePdf(const ErasureRecord& record, const std::string& path, std::string& error);
-
-// A QGuiApplication for a program that has none (the command line), for as long as it lives: on
-// the offscreen platform unless QT_QPA_PLATFORM names another. Make it only when a PDF is wanted,
-// and after everything else is printed: Qt sets the C library's locale from the environment.
-class PdfSession {
-public:
-    PdfSession();
-    ~PdfSession();
-    PdfSession(const PdfSession&) = delete;
-    PdfSession& operator=(const PdfSession&) = delete;
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 }  // namespace vantor::report

@@ -1,0 +1,175 @@
+// The erasure record as proof, made by vantor-cli run as a process on a file system of its own:
+// its id, fields, file system and drive read back from the JSON and from the PDF's text; every
+// page numbered "X of Y" and carrying the id; the checksum that --check-report prints is the one
+// on the PDF, and a changed byte is rejected.
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "cli/cli_runner.h"
+
+namespace vantor::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The PDF's pages as pdftotext reads them (it ends each page with a form feed).
+std::vector<std::string> PdfPages(const std::string& pdf, const std::string& into) {
+    if (Shell("pdftotext '" + pdf + "' '" + into + "' 2>/dev/null") != 0) return {};
+    std::vector<std::string> pages;
+    std::stringstream text(Text(into));
+    for (std::string page; std::getline(text, page, '\f');)
+        if (!page.empty()) pages.push_back(page);
+    return pages;
+}
+
+// The config file of the user who runs the erase, for as long as the test lasts.
+class ScopedConfigHome {
+public:
+    explicit ScopedConfigHome(const std::string& folder) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ScopedConfigHome() {
+        if (old_) ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+bool HavePdfToText() { return Shell("command -v pdftotext >/dev/null") == 0; }
+
+TEST(RecordProof, IdentifiesRunVolumeAndDriveOnEveryPage) {
+    if (!HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const std::string uuid = "5b0c3a1e-7d2f-4c6b-9a8e-1f2d3c4b5a69";
+    LoopImage image(24, "-L EVIDENCE-7 -U " + uuid);
+    if (!image.Available()) GTEST_SKIP() << image.Reason();
+    TempDir dir;
+    MakeDirs(dir / "Vantor");
+    WriteFileText(dir / "Vantor/report.conf", "organisation = Müller & Söhne GmbH\noperator = from the file\n");
+    ScopedConfigHome config(dir.Path());
+    // Enough files for the table to run onto more pages than one.
+    MakeDirs(image.MountPoint() + "/case");
+    for (int i = 0; i < 70; ++i) WriteFilled(image.MountPoint() + "/case/Übersicht " + std::to_string(i) + ".txt", 3000, 'p');
+
+    const CliResult result = RunCli({"--operator", "Jürgen Weiß", "--asset-tag", "INV-0042", "--report", dir / "r.json",
+                                     "--report-pdf", dir / "r.pdf", "case"},
+                                    image.MountPoint());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json record = json::parse(Text(dir / "r.json"));
+    const std::string id = record["id"];
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << id;
+    EXPECT_EQ(record["result"], "complete");
+    EXPECT_EQ(record["fields"]["organisation"], "Müller & Söhne GmbH");
+    EXPECT_EQ(record["fields"]["operator"], "Jürgen Weiß");  // the option over the file
+    EXPECT_EQ(record["fields"]["asset_tag"], "INV-0042");
+    ASSERT_EQ(record["volumes"].size(), 1u) << record["volumes"];
+    const json& volume = record["volumes"][0];
+    EXPECT_EQ(volume["mount_point"], image.MountPoint());
+    EXPECT_EQ(volume["type"], "ext4");
+    EXPECT_EQ(volume["uuid"], uuid);
+    EXPECT_EQ(volume["label"], "EVIDENCE-7");
+    EXPECT_EQ(volume["source"], image.Device());
+    ASSERT_TRUE(volume["drive"].is_object()) << volume;
+    EXPECT_EQ("/dev/" + volume["drive"]["name"].get<std::string>(), image.Device());
+    EXPECT_EQ(volume["drive"]["size"], 24u << 20);
+    ASSERT_EQ(record["items"].size(), 71u);
+    for (const json& item : record["items"]) {
+        EXPECT_EQ(item["volume"], 0) << item;
+        // The folder has none; each file the verdict of the storage check (which depends on the
+        // machine's disk under the image).
+        if (item["kind"] == "folder") EXPECT_EQ(item["storage"], "none");
+        else EXPECT_TRUE(item["storage"] == "in place" || item["storage"] == "copies may remain") << item;
+    }
+
+    const CliResult check = RunCli({"--check-report", dir / "r.json"}, dir.Path());
+    EXPECT_EQ(check.status, 0) << check.err;
+    const std::string checksum = check.out.substr(0, 64);
+    EXPECT_EQ(checksum, record["sha256"]);
+
+    const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
+    ASSERT_GE(pages.size(), 2u);
+    const std::string total = std::to_string(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        EXPECT_NE(pages[i].find(id), std::string::npos);
+        EXPECT_NE(pages[i].find("Page " + std::to_string(i + 1) + " of " + total), std::string::npos) << pages[i];
+        EXPECT_NE(pages[i].find(checksum), std::string::npos);
+    }
+    const std::string& first = pages.front();
+    EXPECT_LT(first.find("Result: complete"), first.find("Summary")) << first;
+    for (const char* expected : {"Müller & Söhne GmbH", "Jürgen Weiß", "INV-0042", "EVIDENCE-7", uuid.c_str(),
+                                 "NIST SP 800-88 Rev. 1 \"Clear\"", "Übersicht 1"}) {
+        EXPECT_NE(first.find(expected), std::string::npos) << expected << " in\n" << first;
+    }
+
+    // One byte of the content changed (a size digit), and the record no longer checks.
+    std::string text = Text(dir / "r.json");
+    const std::size_t size = text.find("\"size\": 3000");
+    ASSERT_NE(size, std::string::npos);
+    text[size + 9] = '4';
+    WriteFileText(dir / "r.json", text);
+    const CliResult changed = RunCli({"--check-report", dir / "r.json"}, dir.Path());
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.out.find("MISMATCH"), std::string::npos) << changed.out;
+    EXPECT_NE(changed.err.find("the record was changed"), std::string::npos) << changed.err;
+}
+
+// A run in which an item could not be erased says so before anything else, in both forms.
+TEST(RecordProof, FailedRunSaysSoAtTheTop) {
+    if (!HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TempDir dir;
+    ScopedConfigHome config(dir / "no-config");
+    MakeDirs(dir / "tree");
+    WriteFilled(dir / "tree/a", 100, 'a');
+    WriteFilled(dir / "tree/locked", 100, 'l');
+    LockedFile lock(dir / "tree/locked");
+    const CliResult result = RunCli({"--report", "r.json", "--report-pdf", "r.pdf", "tree"}, dir.Path());
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(json::parse(Text(dir / "r.json"))["result"], "failed");
+    const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_LT(pages[0].find("Result: FAILED"), pages[0].find("Summary")) << pages[0];
+    EXPECT_NE(pages[0].find("2 of 3 items were not erased"), std::string::npos) << pages[0];
+}
+
+TEST(RecordProof, UsageOfTheRecordOptions) {
+    TempDir dir;
+    ScopedConfigHome config(dir.Path());
+    WriteFilled(dir / "file", 10, 'f');
+    MakeDirs(dir / "Vantor");
+    const struct {
+        std::vector<std::string> args;
+        const char* config;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--check-report", "r.json", "file"}, "", 2, "--check-report takes its FILE"},
+        {{"--check-report", "r.json", "--report", "x.json"}, "", 2, "--check-report takes its FILE"},
+        {{"--operator", "Anna", "file"}, "", 2, "apply to --report and --report-pdf"},
+        {{"--check-report", "missing.json"}, "", 1, "missing.json"},
+        // A misspelt field in the config file stops the run before anything is erased.
+        {{"--report", "r.json", "file"}, "operater = Anna\n", 2, "report.conf:1"},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(dir / "Vantor/report.conf", c.config);
+        const CliResult result = RunCli(c.args, dir.Path());
+        EXPECT_EQ(result.status, c.status) << c.args[0] << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_TRUE(PathExists(dir / "file"));
+    }
+}
+
+}  // namespace
+}  // namespace vantor::testing
