@@ -4,7 +4,7 @@
 # that a plain strip leaves.
 file(GLOB_RECURSE _staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 foreach(_file IN LISTS _staged)
-    if(_file MATCHES "/share/man/[^/]+/[^/]+\\.[0-9][^/.]*$" OR _file MATCHES "/share/doc/vantor/changelog$")
+    if(_file MATCHES "/share/man/[^/]+/[^/]+\\.[0-9][^/.]*$" OR _file MATCHES "/share/doc/vantor(-cli)?/changelog$")
         execute_process(COMMAND gzip -9nf "${_file}" COMMAND_ERROR_IS_FATAL ANY)
     elseif(_file MATCHES "/bin/[^/]+$" AND CPACK_STRIP_FILES)
         file(READ "${_file}" _magic LIMIT 4 HEX)
