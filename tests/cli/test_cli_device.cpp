@@ -22,13 +22,13 @@ TEST(CliDevice, RefusedWithoutTheOptionAndOverwrittenWithIt) {
     EXPECT_NE(refused.err.find("vantor-cli: " + loop.Device() + ": refused: a block device is erased only with --device"),
               std::string::npos)
         << refused.err;
-    Shell("sync");
+    ASSERT_TRUE(loop.SyncImage());
     EXPECT_TRUE(Contains(ReadFileBytes(loop.Image()), kMarker));
 
     const CliResult erased = RunCli({"--device", "-m", "zeros", loop.Device()}, work.Path());
     EXPECT_EQ(erased.status, 0) << erased.err;
     EXPECT_TRUE(PathExists(loop.Device()));  // the node is not the data: it stays
-    Shell("sync");
+    ASSERT_TRUE(loop.SyncImage());
     EXPECT_FALSE(Contains(ReadFileBytes(loop.Image()), kMarker));
 }
 

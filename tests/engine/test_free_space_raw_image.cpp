@@ -191,7 +191,7 @@ TEST(FreeSpaceWipe, FilesThatStayAreUntouched) {
     testing::MakeDirs(lookalike);
     testing::WriteFilled(lookalike + "/fill-000001", 3 << 20, 0x5A);
     kept.emplace_back(lookalike + "/fill-000001", Bytes(3 << 20, 0x5A));
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
 
     TShredder shredder = FillingShredder();
     shredder.IntMethod = smUSDOD_E;  // three passes over the last fill files while the rest is gone
@@ -219,12 +219,12 @@ TEST(FreeSpaceWipe, AfterAFolderEraseNoOriginalNameRemains) {
         names.push_back(SecretName(i));
         WriteFileBytes(mnt + sub + names.back(), Repeated(Marker(i), 5000));
     }
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     TShredder shredder;
     ASSERT_EQ(shredder.ShredFolder(mnt + "/case", true), soDone);
     ASSERT_FALSE(testing::PathExists(mnt + "/case"));
 
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     TShredder wiper = FillingShredder();
     EXPECT_EQ(WipeFreeSpace(wiper, mnt), soDone);
     image.Unmount();
@@ -312,7 +312,7 @@ TEST_P(FreeSpaceRawImage, ScrubFreedNameOverwritesTheOldNameInTheFolder) {
         testing::WriteFileText(folder + "/neighbour-" + std::to_string(i), "x");
         if (i == 100) testing::WriteFileText(folder + "/" + name, "x");
     }
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     ASSERT_TRUE(image.ImageContains(AsBytes(name)));
 
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);

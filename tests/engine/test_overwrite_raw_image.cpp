@@ -35,7 +35,7 @@ TEST(OverwriteRawImage, NoMarkerIsLeftOnTheDevice) {
         {"odd-block.bin", smPseudorandom, 1048576 + 10, 1000, "<vantor-marker-oddblock4>"},
     };
     for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(AsBytes(row.marker))) << row.name << " never reached the image";
 
     for (const Case& row : cases) {

@@ -34,7 +34,7 @@ TEST(QuickEraseRawImage, NoMarkerIsLeftOnTheDevice) {
         {"small.txt", 700, 1, "<vantor-quick-marker-small-03>"},
     };
     for (const Case& row : cases) WriteFileBytes(image.MountPoint() + "/" + row.name, Repeated(row.marker, row.size));
-    ASSERT_EQ(Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     for (const Case& row : cases) ASSERT_TRUE(image.ImageContains(AsBytes(row.marker))) << row.name << " never reached the image";
 
     for (const Case& row : cases) {

@@ -67,7 +67,7 @@ TEST_P(ShredTreeRawImage, NoContentOfTheTreeRemainsOnTheDevice) {
     const Bytes besideBytes = Repeated(besideMarker, 8192);
     testing::WriteFileBytes(mnt + "/beside", besideBytes);
 
-    sync();
+    ASSERT_TRUE(image.Sync());
     for (const auto& marker : markers) ASSERT_TRUE(image.ImageContains(AsBytes(marker))) << "not on the device: " << marker;
 
     TShredder shredder;  // the default method: one pseudorandom pass

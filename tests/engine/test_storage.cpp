@@ -80,7 +80,7 @@ TEST_P(StorageVerdictOnImage, JudgesTheFileSystemAndTheFile) {
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string file = image.MountPoint() + "/file";
     testing::WriteFilled(file, 64 * 1024, 0x33);
-    ASSERT_EQ(testing::Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     if (*c.setup) {
         ASSERT_EQ(testing::Shell("cd '" + image.MountPoint() + "' && " + c.setup), 0);
     }

@@ -89,7 +89,7 @@ TEST_P(DeleteRefusedTest, OverwrittenFileThatStaysIsAFailure) {
     const std::string file = folder + "/file";
     const std::string marker = "<overwritten-before-the-refused-delete-3h6t>";
     testing::WriteFileBytes(file, testing::Repeated(marker, 8192));
-    sync();
+    ASSERT_TRUE(image.Sync());
     ASSERT_TRUE(image.ImageContains(testing::AsBytes(marker))) << "the marker never reached the device";
     // Held open, so that the flag comes off whatever names the erase left on the way to it, and
     // let go before the image is unmounted.

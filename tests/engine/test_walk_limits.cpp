@@ -49,7 +49,7 @@ TEST(WalkLimits, FileBelowAPathLongerThanTheLimitIsOverwritten) {
     close(bottom);
     const std::string besideMarker = "<beside-the-tree-5v8x>";
     testing::WriteFileBytes(image.MountPoint() + "/beside", Repeated(besideMarker, 8192));
-    sync();
+    ASSERT_TRUE(image.Sync());
     ASSERT_TRUE(image.ImageContains(AsBytes(marker))) << "the marker never reached the device";
 
     TShredder shredder;

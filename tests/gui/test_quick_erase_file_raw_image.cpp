@@ -29,7 +29,7 @@ TEST(QuickEraseFileRawImageTest, LeavesNoMarkerOfTheFileOnTheDevice) {
     const std::string path = image.MountPoint() + "/secret.bin";
     // Several blocks and an odd tail, so that every block and the partial last one must be rewritten.
     testing::WriteFileBytes(path, testing::Repeated(text, 300 * 1024 + 123));
-    ASSERT_EQ(testing::Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
     ASSERT_TRUE(image.ImageContains(marker)) << "the marker never reached the device";
 
     testing::ScriptedDialogs dialogs;

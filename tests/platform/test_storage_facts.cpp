@@ -118,7 +118,7 @@ TEST(StorageFacts, ReflinkedCopySharesItsExtentsAndTheOriginalDidNotBefore) {
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string original = image.MountPoint() + "/original";
     testing::WriteFilled(original, 256 * 1024, 0x5A);
-    ASSERT_EQ(testing::Shell("sync"), 0);
+    ASSERT_TRUE(image.Sync());
 
     const FileFacts before = FactsOfFile(original);
     ASSERT_TRUE(before.extentsStatus.ok());

@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -220,6 +221,22 @@ TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, cons
 TmpfsMount::~TmpfsMount() {
     if (mounted_) Shell("umount " + Quote(path_));
 }
+
+namespace {
+
+bool SyncOpened(const std::string& path, bool wholeFileSystem) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = (wholeFileSystem ? syncfs(fd) : fsync(fd)) == 0;
+    close(fd);
+    return synced;
+}
+
+}  // namespace
+
+bool LoopImage::Sync() const { return mounted_ && SyncOpened(mountPoint_, true); }
+
+bool LoopDevice::SyncImage() const { return SyncOpened(image_, false); }
 
 bool LoopImage::ImageContains(const Bytes& needle) const {
     if (needle.empty()) return true;

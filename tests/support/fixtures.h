@@ -89,6 +89,9 @@ public:
 
     // Unmounts and detaches (flushing everything to the image); safe to call twice.
     void Unmount();
+    // syncfs of the mounted image alone: what was written to it is in the image file. The global
+    // sync would wait for every file system of the machine, a stuck one elsewhere included.
+    bool Sync() const;
     // Whether `needle` occurs anywhere in the image file.
     bool ImageContains(const Bytes& needle) const;
 
@@ -114,6 +117,8 @@ public:
     const std::string& Device() const { return device_; }
     const std::string& Image() const { return image_; }
     const std::string& Reason() const { return reason_; }
+    // fsync of the image file alone.
+    bool SyncImage() const;
 
 private:
     TempDir dir_;
