@@ -31,7 +31,8 @@ set(CPACK_PACKAGE_NAME vantor)
 set(CPACK_PACKAGE_VENDOR "Vantor contributors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VANTOR_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "destroy files and folders beyond recovery")
+# The first line of each component's description is its summary (CPack adds none when no
+# package-wide summary is set).
 # Wrapped by hand: CPack copies the lines as they stand into the control file.
 string(JOIN "\n" CPACK_COMPONENT_CLI_DESCRIPTION
     "destroy files, folders and disks beyond recovery (command line)"

@@ -251,6 +251,11 @@ std::string ItemResult(const ErasureRecord& record, const TShredReport& item) {
         if (item.BadBytes != 0)
             text += ": " + Number(item.BadBytes) + " bad bytes from offset " + Number(item.FirstBadOffset);
     }
+    if (!item.Finish.empty()) {
+        text += "; " + Escaped(item.Finish) + (item.FinishDone ? " done" : " not done");
+        if (!item.FinishReason.empty()) text += " (" + Escaped(item.FinishReason) + ")";
+    }
+    if (item.Drive && !record.IncludePaths) text += "\nDrive: " + Escaped(DriveText(*item.Drive));
     return text;
 }
 
@@ -275,14 +280,6 @@ std::string ResultLine(const ErasureRecord& record, const RecordTotals& totals) 
                "ended; " + left;
     return "<span foreground=\"#b00020\"><b>Result: FAILED.</b></span> " +
            (totals.Items == 0 ? std::string("Nothing was erased.") : left);
-}
-
-std::string DriveText(const platform::Drive& drive) {
-    std::string text = drive.model.empty() ? drive.name : drive.model;
-    if (!drive.serial.empty()) text += ", serial " + drive.serial;
-    if (drive.size != 0) text += ", " + HumanBytes(drive.size) + " (" + Number(drive.size) + " bytes)";
-    if (!drive.transport.empty()) text += ", " + drive.transport;
-    return text;
 }
 
 void Compose(Document& doc, const ErasureRecord& record) {
@@ -344,7 +341,10 @@ void Compose(Document& doc, const ErasureRecord& record) {
     for (std::size_t i = 0; i < record.Items.size(); ++i) {
         const TShredReport& item = record.Items[i];
         std::vector<std::string> cells = {Number(i + 1)};
-        if (record.IncludePaths) cells.push_back(Escaped(item.Path));
+        if (record.IncludePaths) {
+            // A whole drive is named by what it is, beside the node it was reached through.
+            cells.push_back(Escaped(item.Path) + (item.Drive ? "\nDrive: " + Escaped(DriveText(*item.Drive)) : ""));
+        }
         cells.push_back(KindName(item.Kind));
         cells.push_back(Escaped(HumanBytes(item.Size)));
         cells.push_back(ItemResult(record, item));

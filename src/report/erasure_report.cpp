@@ -81,7 +81,10 @@ void AddItem(ErasureRecord& record, const TShredReport& item) {
     // Items that came in without AddItem keep their place in the index list.
     record.ItemVolumes.resize(record.Items.size(), kNoVolume);
     record.Items.push_back(item);
-    record.ItemVolumes.push_back(VolumeIndex(record, item.Path));
+    // A whole drive is no file on a file system: its node in /dev would name devtmpfs. The item
+    // carries its drive instead.
+    record.ItemVolumes.push_back(item.Kind == platform::EntryKind::BlockDevice ? kNoVolume
+                                                                               : VolumeIndex(record, item.Path));
 }
 
 ErasureRecord BeginRecord(const TShredder& shredder) {
@@ -103,7 +106,8 @@ void EndRecord(ErasureRecord& record) {
     const std::size_t seen = std::min(record.ItemVolumes.size(), record.Items.size());
     record.ItemVolumes.resize(record.Items.size(), kNoVolume);
     for (std::size_t i = seen; i < record.Items.size(); ++i)
-        record.ItemVolumes[i] = VolumeIndex(record, record.Items[i].Path);
+        if (record.Items[i].Kind != platform::EntryKind::BlockDevice)
+            record.ItemVolumes[i] = VolumeIndex(record, record.Items[i].Path);
 }
 
 std::string RunResult(const ErasureRecord& record) {
@@ -171,12 +175,6 @@ std::string VerificationResult(const ErasureRecord& record) {
 }
 
 namespace {
-
-nlohmann::ordered_json DriveJson(const platform::Drive& drive) {
-    return {{"name", drive.name},     {"path", drive.path},     {"model", drive.model},
-            {"serial", drive.serial}, {"vendor", drive.vendor}, {"size", drive.size},
-            {"transport", drive.transport}};
-}
 
 nlohmann::ordered_json VolumeJson(const platform::Volume& volume, bool includePaths) {
     // A mount point, or a network source, may name a client; a device node names nothing.

@@ -145,6 +145,10 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
     object["storage_reason"] = text(report.StorageReason);
     object["names_may_remain"] = report.NamesMayRemain;
     object["names_reason"] = report.NamesReason;
+    // A whole drive: which one it was, and the step that handed its blocks back to the device.
+    if (report.Drive) object["drive"] = DriveJson(*report.Drive);
+    if (!report.Finish.empty())
+        object["finish"] = {{"step", report.Finish}, {"done", report.FinishDone}, {"reason", report.FinishReason}};
     if (report.Verify != vmNone) {
         object["verify"] = {{"mode", VerifyModeName(report.Verify)},
                             {"verified", report.Verified},
@@ -153,6 +157,20 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
                             {"bad_bytes", report.BadBytes}};
     }
     return object;
+}
+
+nlohmann::ordered_json DriveJson(const platform::Drive& drive) {
+    return {{"name", drive.name},     {"path", drive.path},     {"model", drive.model},
+            {"serial", drive.serial}, {"vendor", drive.vendor}, {"size", drive.size},
+            {"transport", drive.transport}};
+}
+
+std::string DriveText(const platform::Drive& drive) {
+    std::string text = drive.model.empty() ? drive.name : drive.model;
+    if (!drive.serial.empty()) text += ", serial " + drive.serial;
+    if (drive.size != 0) text += ", " + HumanBytes(drive.size) + " (" + std::to_string(drive.size) + " bytes)";
+    if (!drive.transport.empty()) text += ", " + drive.transport;
+    return text;
 }
 
 std::string WithoutPaths(const std::string& text) {

@@ -29,6 +29,11 @@ const char* VerifyModeName(TVerifyMode mode);
 // when the name is not UTF-8, "path_bytes" with the exact bytes in base64.
 void AddPathFields(nlohmann::ordered_json& object, const std::string& path);
 
+// A whole drive as the records show it: name, path, model, serial, vendor, size, transport.
+nlohmann::ordered_json DriveJson(const platform::Drive& drive);
+// "Samsung SSD 870, serial S5Y1..., 931.5 GiB (1000204886016 bytes), sata"
+std::string DriveText(const platform::Drive& drive);
+
 // The JSON object of one item, with its path fields unless `withPath` is false.
 nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath = true);
 

@@ -3,6 +3,7 @@
 // organisation, and its checksum; the fields' config file.
 
 #include <functional>
+#include <regex>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,53 @@ TEST(RecordFieldsFile, RoundTripAndLaterFilesWin) {
         EXPECT_NE(error.find("bad.conf:1"), std::string::npos) << error;
         EXPECT_EQ(untouched.Operator, "Bernd");
     }
+}
+
+}  // namespace
+}  // namespace vantor::report
+
+namespace vantor::report {
+namespace {
+
+// A whole drive erased: the record names the drive itself (the node in /dev is on no file system
+// of the erase), in the JSON and on the PDF, with the step that handed its blocks back.
+TEST(ErasureRecord, WholeDriveItemNamesItsDrive) {
+    TShredReport item = File("/dev/loop9", soDone, vmNone, false);
+    item.Kind = platform::EntryKind::BlockDevice;
+    item.Drive = platform::Drive{};
+    item.Drive->name = "loop9";
+    item.Drive->path = "/dev/loop9";
+    item.Drive->model = "Evidence Disk 2000";
+    item.Drive->serial = "SER-0042";
+    item.Drive->size = 64u << 20;
+    item.Drive->transport = "loop";
+    item.Finish = "zero";
+    item.FinishDone = true;
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    AddItem(record, item);
+    EndRecord(record);
+    ASSERT_EQ(record.ItemVolumes.size(), 1u);
+    EXPECT_EQ(record.ItemVolumes[0], kNoVolume);
+    EXPECT_TRUE(record.Volumes.empty());
+
+    const nlohmann::ordered_json json = RecordJson(record)["items"][0];
+    EXPECT_TRUE(json["volume"].is_null());
+    EXPECT_EQ(json["drive"]["model"], "Evidence Disk 2000");
+    EXPECT_EQ(json["drive"]["serial"], "SER-0042");
+    EXPECT_EQ(json["drive"]["size"], 64u << 20);
+    EXPECT_EQ(json["finish"]["step"], "zero");
+    EXPECT_EQ(json["finish"]["done"], true);
+
+    if (testing::Shell("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WritePdf(record, dir / "r.pdf", error)) << error;
+    ASSERT_EQ(testing::Shell("pdftotext '" + dir / "r.pdf" + "' '" + dir / "r.txt" + "'"), 0);
+    // The cells wrap where they must; the words are what counts.
+    const std::string text = std::regex_replace(ReadAll(dir / "r.txt"), std::regex("\\s+"), " ");
+    EXPECT_NE(text.find("Evidence Disk 2000, serial SER-0042, 64.0 MiB (67108864 bytes), loop"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
 }
 
 }  // namespace
