@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -142,8 +144,24 @@ bool EraseDrivePaths(const Options& options, Output& output, bool showProgress, 
         jobs.push_back(std::move(job));
     }
 
+    // Reports are printed in the order the drives were named, each as soon as those before it are
+    // over, so that the record lists them alike from run to run; all from this thread.
+    std::mutex reportsMutex;
+    std::map<dev_t, TShredReport> reports;
+    std::size_t delivered = 0;
+    const auto deliverReady = [&] {
+        const std::lock_guard lock(reportsMutex);
+        for (; delivered < jobs.size(); ++delivered) {
+            const auto report = reports.find(jobs[delivered].Chosen.device);
+            if (report == reports.end()) break;
+            deliver(report->second);
+        }
+    };
     TShredder settings = configured;
-    settings.OnItemReport = [&deliver](TShredder&, const TShredReport& report) { deliver(report); };
+    settings.OnItemReport = [&](TShredder&, const TShredReport& report) {
+        const std::lock_guard lock(reportsMutex);
+        if (report.Drive) reports.emplace(report.Drive->device, report);
+    };
     // The drives' progress is drawn here, one line for all of them; the file erase's line is not theirs.
     settings.OnStartingFileOverwritePass = nullptr;
     settings.OnStartingVerify = nullptr;
@@ -152,11 +170,13 @@ bool EraseDrivePaths(const Options& options, Output& output, bool showProgress, 
         return std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& job) { return job.Progress->Finished.load(); });
     };
     while (!allOver()) {
+        deliverReady();
         if (showProgress) output.Progress(ProgressText(jobs));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     workers.join();
     if (showProgress) output.Progress("");
+    deliverReady();
     return allFound && std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& job) { return job.Report.Outcome == soDone; });
 }
 

@@ -1,4 +1,5 @@
-// Block devices: refused unless --device, then overwritten whole; a mounted one is refused.
+// Block devices: refused unless --device, then overwritten whole; a mounted one is refused with
+// its mount named, before anything is opened for writing.
 
 #include <algorithm>
 
@@ -38,7 +39,9 @@ TEST(CliDevice, MountedDeviceIsRefusedWithAClearMessage) {
     TempDir work;
     const CliResult result = RunCli({"--device", "--json", image.Device()}, work.Path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("vantor-cli: " + image.Device() + ": open: mounted or in use"), std::string::npos)
+    EXPECT_NE(result.err.find("vantor-cli: " + image.Device() + ": refused: in use: " + image.Device() +
+                              " mounted on " + image.MountPoint()),
+              std::string::npos)
         << result.err;
     const nlohmann::json item = ItemFor(JsonLines(result.out), image.Device());
     ASSERT_TRUE(item.is_object()) << result.out;
