@@ -205,6 +205,7 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
         PassCallbacks callbacks = BlockCallbacks(shredder, view, range, options);
         const std::uint64_t before = report.BytesOverwritten;
         callbacks.Written = [&](std::uint64_t done) { report.BytesOverwritten = before + done; };
+        callbacks.TryDirect = !file.IsBlockDevice();
         if (StepResult result = WritePass(file, range, blockSize, source, callbacks); !result.ok()) return result;
         ++report.PassesCompleted;
         if (verify) {

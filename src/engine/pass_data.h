@@ -59,6 +59,8 @@ struct PassCallbacks {
     std::function<void(std::uint64_t done)> BeforeBlock;
     // After every write that moved the pass on, with the bytes of the pass done so far.
     std::function<void(std::uint64_t done)> Written;
+    // Large aligned pieces go past the page cache (O_DIRECT) where the file system allows it.
+    bool TryDirect = false;
 };
 
 // The data of pass `passNumber` of the shredder's method (or of its custom-data handler), in
@@ -85,9 +87,10 @@ StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t 
 
 
 // The one routine that writes a pass, for the engine's overwrite and the single-file erase alike:
-// blocks of at most `blockSize` bytes from `source` over `range`, partial writes continued, a data
-// sync every 64 MiB so the final one stays short (and a cancel is seen soon), and one at the end,
-// so the pass is on the device when this returns ok.
+// blocks of at most `blockSize` bytes from `source` over `range`, partial writes continued, and a
+// data sync at the end, so the pass is on the device when this returns ok. Through the page cache
+// a data sync every 64 MiB keeps the final one short (and a cancel seen soon); with
+// callbacks.TryDirect the aligned body goes past the cache instead, and only the tail through it.
 StepResult WritePass(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
                      const PassCallbacks& callbacks);
 
