@@ -1,0 +1,78 @@
+#pragma once
+// The Drives page: every whole drive with a check box, what it is (size, model, serial, the file
+// behind a loop device) and what uses it; a drive that is refused says why and cannot be checked.
+// Erase takes the checked drives all at once, each on a worker of its own with a progress row of
+// its own, after one question that names them; Cancel stops all of them at their next block.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/drive_erase.h"
+#include "gui/work_runner.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace vantor {
+
+class DrivesPage : public QWidget {
+    Q_OBJECT
+public:
+    enum Column { ColDrive, ColSize, ColWhat, ColSerial, ColState, ColProgress, ColumnCount };
+
+    explicit DrivesPage(QWidget* parent = nullptr);
+    ~DrivesPage() override;
+
+    // The host's settings for every drive erase (method, passes, custom data, ...); the page's
+    // own Verify and Finish choices are applied after it. Default: one pass of random data.
+    void SetConfigure(std::function<void(TShredder&)> configure) { configure_ = std::move(configure); }
+
+    // Reads the drives again; not while an erase runs.
+    void Refresh();
+    // Checks the row of `path`, as a click on its box would (false: no such row, or refused).
+    bool CheckDrive(const QString& path, bool checked = true);
+
+    QTableWidget* Table() const { return table_; }
+    QPushButton* EraseButton() const { return erase_; }
+    QPushButton* CancelButton() const { return cancel_; }
+    QPushButton* RefreshButton() const { return refresh_; }
+    QCheckBox* VerifyBox() const { return verify_; }
+    QComboBox* FinishBox() const { return finish_; }
+    bool Running() const { return runner_.Running(); }
+    // The reports of the last erase, one per drive in the order of the rows.
+    const std::vector<TShredReport>& LastReports() const { return reports_; }
+
+signals:
+    // An erase is over and LastReports holds its reports (for the erasure record).
+    void EraseFinished();
+
+private:
+    void StartErase();
+    void ShowProgress();
+    void EraseDone();
+    int RowOf(const std::string& path) const;
+    void UpdateButtons();
+
+    std::function<void(TShredder&)> configure_;
+    std::vector<platform::Drive> drives_;  // as listed, one per row
+    std::vector<TDriveJob> jobs_;          // of the erase that runs or ran last
+    std::vector<TShredReport> reports_;
+    WorkRunner runner_;
+    QTableWidget* table_;
+    QPushButton* refresh_;
+    QPushButton* erase_;
+    QPushButton* cancel_;
+    QCheckBox* verify_;
+    QComboBox* finish_;
+    QLabel* summary_;
+    QTimer* poll_;
+};
+
+}  // namespace vantor
