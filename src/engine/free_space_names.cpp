@@ -18,8 +18,11 @@ using platform::Status;
 // The names of the name phase: as long as a name may be, so that each fills its share of a
 // directory block.
 constexpr std::size_t kLongNameLength = 255;
-// The folder is synced after every so many names, so that their directory blocks and inodes pass
-// through the journal in transactions of a useful size.
+// Where the journal is to be pushed round, the folder is synced after every so many names, so that
+// their directory blocks and inodes pass through the journal in transactions of a useful size.
+// Where it can be checkpointed, one sync at the end does: the checkpoint writes every logged
+// block home, and a sync every 64 names took half the name phase (a journal commit and a flush
+// of the device each).
 constexpr std::uint64_t kNamesPerSync = 64;
 // The journal is then pushed round by changing the mode of this many of the names at once and
 // syncing: every round logs each of their inode-table blocks again (on ext4 a whole block for
@@ -83,6 +86,7 @@ bool WriteNames(WipeRun& run, const platform::Folder& work, std::uint64_t journa
     run.EnterPhase(FreeSpacePhase::Names);
     FreeSpaceStatus& status = run.status;
     std::vector<std::string> touched;
+    const bool canCheckpoint = run.progress.CheckpointJournal && platform::CanCheckpointJournal(work.Descriptor()).ok();
     while (status.NamesCreated < status.NamesBound) {
         run.Tick();
         std::string name = RandomName(kLongNameLength);
@@ -94,7 +98,7 @@ bool WriteNames(WipeRun& run, const platform::Folder& work, std::uint64_t journa
         }
         StopOn(created, ssWrite, "cannot create a name");
         if (touched.size() < kTouchNames) touched.push_back(std::move(name));
-        if (++status.NamesCreated % kNamesPerSync == 0)
+        if (++status.NamesCreated % kNamesPerSync == 0 && !canCheckpoint)
             StopOn(platform::SyncFolderHandle(work), ssSync, "cannot sync the work folder");
     }
     StopOn(platform::SyncFolderHandle(work), ssSync, "cannot sync the work folder");
