@@ -40,6 +40,9 @@ void ReportSaver::Begin(const TShredder& shredder) {
     record.Method = shredder.OnOverwriteDataReq ? "Custom" : ShredMethodTitle(shredder.IntMethod);
     record.Passes = shredder.PassTotal();
     record.Verify = shredder.IntVerify;
+    // The fields the settings page keeps; a file that cannot be read is said on the record itself.
+    if (std::string error; !report::LoadFields(record.Fields, error))
+        record.Notices.push_back("the report's fields could not be read: " + error);
     {
         std::lock_guard lock(mutex_);
         record_ = std::move(record);
@@ -54,7 +57,11 @@ void ReportSaver::Add(const TShredReport& report) {
 }
 
 void ReportSaver::Note(const std::string& notice) {
+#if defined(VANTOR_HAVE_REPORT)
+    report::AddItem(record_, report);  // its file system found while its folder is still there
+#else
     std::lock_guard lock(mutex_);
+#endif
     record_.Notices.push_back(notice);
 }
 
