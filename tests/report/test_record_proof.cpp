@@ -126,22 +126,48 @@ TEST(RecordProof, IdentifiesRunVolumeAndDriveOnEveryPage) {
     EXPECT_NE(changed.err.find("the record was changed"), std::string::npos) << changed.err;
 }
 
-// A run in which an item could not be erased says so before anything else, in both forms.
-TEST(RecordProof, FailedRunSaysSoAtTheTop) {
+// A run in which an item could not be erased, or that a signal stopped, says so before anything
+// else, in both forms.
+TEST(RecordProof, FailedOrInterruptedRunSaysSoAtTheTop) {
     if (!HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    TempDir dir;
-    ScopedConfigHome config(dir / "no-config");
-    MakeDirs(dir / "tree");
-    WriteFilled(dir / "tree/a", 100, 'a');
-    WriteFilled(dir / "tree/locked", 100, 'l');
-    LockedFile lock(dir / "tree/locked");
-    const CliResult result = RunCli({"--report", "r.json", "--report-pdf", "r.pdf", "tree"}, dir.Path());
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(json::parse(Text(dir / "r.json"))["result"], "failed");
-    const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
-    ASSERT_FALSE(pages.empty());
-    EXPECT_LT(pages[0].find("Result: FAILED"), pages[0].find("Summary")) << pages[0];
-    EXPECT_NE(pages[0].find("2 of 3 items were not erased"), std::string::npos) << pages[0];
+    {
+        SCOPED_TRACE("failed");
+        TempDir dir;
+        ScopedConfigHome config(dir / "no-config");
+        MakeDirs(dir / "tree");
+        WriteFilled(dir / "tree/a", 100, 'a');
+        WriteFilled(dir / "tree/locked", 100, 'l');
+        LockedFile lock(dir / "tree/locked");
+        const CliResult result = RunCli({"--report", "r.json", "--report-pdf", "r.pdf", "tree"}, dir.Path());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(json::parse(Text(dir / "r.json"))["result"], "failed");
+        const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_LT(pages[0].find("Result: FAILED"), pages[0].find("Summary")) << pages[0];
+        EXPECT_NE(pages[0].find("2 of 3 items were not erased"), std::string::npos) << pages[0];
+    }
+    {
+        SCOPED_TRACE("interrupted");
+        TempDir dir;
+        ScopedConfigHome config(dir / "no-config");
+        // Sparse, so made at once; passes of ones then write every byte, which the test sees begin.
+        WriteFileText(dir / "large", "");
+        ASSERT_EQ(::truncate((dir / "large").c_str(), 512LL << 20), 0);
+        CliProcess process({"-m", "ones", "-n", "5", "--report", "r.json", "--report-pdf", "r.pdf", "large"}, dir.Path());
+        const int fd = ::open((dir / "large").c_str(), O_RDONLY);
+        unsigned char first = 0;
+        for (int i = 0; i < 4000 && (::pread(fd, &first, 1, 0) != 1 || first != 0xFF); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(fd);
+        ASSERT_EQ(first, 0xFF) << "the overwrite never started";
+        ::kill(process.Pid(), SIGTERM);
+        const CliResult result = process.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(result.status, 143) << result.err;
+        EXPECT_EQ(json::parse(Text(dir / "r.json"))["result"], "interrupted");
+        const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_LT(pages[0].find("Result: INTERRUPTED"), pages[0].find("Summary")) << pages[0];
+    }
 }
 
 TEST(RecordProof, UsageOfTheRecordOptions) {
