@@ -314,6 +314,22 @@ private:
         });
     }
 
+    // With --device, the PATHs that name whole drives are erased together, each on a worker of
+    // its own, before the rest; their reports join the others' (and the one record of the run).
+    bool EraseWholeDrives(bool showProgress) {
+        // A segment names part of a device: only the one-device path writes no more than that.
+        if (!options_.device || options_.segment) return true;
+        std::vector<std::string> drives;
+        for (const std::string& path : options_.paths) {
+            if (NamesWholeDrive(path) && drivePaths_.insert(path).second) drives.push_back(path);
+        }
+        if (drives.empty()) return true;
+        return EraseDrivePaths(options_, output_, showProgress, shredder_, drives, [this](const TShredReport& report) {
+            BeginPath(report.Path);
+            Deliver(report);
+        });
+    }
+
     // The items of a PATH that a stopped erase never reached are one line together; -v lists each.
     void SayNotStarted(const std::string& typed) {
         if (notStartedInPath_ == 0) return;

@@ -33,6 +33,33 @@ TEST(CliDevice, RefusedWithoutTheOptionAndOverwrittenWithIt) {
     EXPECT_FALSE(Contains(ReadFileBytes(loop.Image()), kMarker));
 }
 
+// A segment of a whole drive is all that is written: the rest of the drive keeps what it held.
+TEST(CliDevice, ASegmentOfAWholeDriveIsAllThatIsWritten) {
+    TempDir work;
+    TempDir disk;
+    WriteFileBytes(disk / "disk.img", Repeated(kMarker, 4 << 20));
+    LoopDevice loop(disk / "disk.img");
+    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
+    const CliResult result =
+        RunCli({"--device", "--keep", "--segment", "1M:1M", "-m", "zeros", "--json", loop.Device()}, work.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ItemFor(JsonLines(result.out), loop.Device())["bytes_overwritten"], 1 << 20);
+    ASSERT_TRUE(loop.SyncImage());
+    const Bytes image = ReadFileBytes(loop.Image());
+    ASSERT_EQ(image.size(), 4u << 20);
+    const Bytes before(image.begin(), image.begin() + (1 << 20));
+    const Bytes segment(image.begin() + (1 << 20), image.begin() + (2 << 20));
+    const Bytes after(image.begin() + (2 << 20), image.end());
+    EXPECT_TRUE(Contains(before, kMarker));
+    EXPECT_TRUE(std::all_of(segment.begin(), segment.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(Contains(after, kMarker));
+
+    const CliResult finish =
+        RunCli({"--device", "--keep", "--segment", "1M:1M", "--finish", "zero", loop.Device()}, work.Path());
+    EXPECT_EQ(finish.status, 2);
+    EXPECT_NE(finish.err.find("cannot go with --segment"), std::string::npos) << finish.err;
+}
+
 TEST(CliDevice, MountedDeviceIsRefusedWithAClearMessage) {
     LoopImage image(16);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
