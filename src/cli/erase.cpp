@@ -302,21 +302,6 @@ private:
     // With --device, the PATHs that name whole drives are erased together, each on a worker of
     // its own, before the rest; their reports join the others' (and the one record of the run).
     bool EraseWholeDrives(bool showProgress) {
-        if (!options_.device) return true;
-        std::vector<std::string> drives;
-        for (const std::string& path : options_.paths) {
-            if (NamesWholeDrive(path) && drivePaths_.insert(path).second) drives.push_back(path);
-        }
-        if (drives.empty()) return true;
-        return EraseDrivePaths(options_, output_, showProgress, shredder_, drives, [this](const TShredReport& report) {
-            BeginPath(report.Path);
-            Deliver(report);
-        });
-    }
-
-    // With --device, the PATHs that name whole drives are erased together, each on a worker of
-    // its own, before the rest; their reports join the others' (and the one record of the run).
-    bool EraseWholeDrives(bool showProgress) {
         // A segment names part of a device: only the one-device path writes no more than that.
         if (!options_.device || options_.segment) return true;
         std::vector<std::string> drives;

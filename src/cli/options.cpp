@@ -75,10 +75,6 @@ std::optional<int> CheckCombination(const Options& options) {
         if (!options.paths.empty() || options.device || options.dryRun || options.keep || options.segment ||
             options.verify != vmNone || !options.reportFile.empty() || !options.reportPdf.empty())
             return UsageError("--list-drives takes no PATH and changes nothing; only --json goes with it");
-    } else if (options.listDrives) {
-        if (!options.paths.empty() || options.device || options.dryRun || options.keep || options.segment ||
-            options.verify != vmNone || !options.reportFile.empty() || !options.reportPdf.empty())
-            return UsageError("--list-drives takes no PATH and changes nothing; only --json goes with it");
     } else if (options.paths.empty()) {
         return UsageError("PATH is required");
     }
@@ -86,8 +82,6 @@ std::optional<int> CheckCombination(const Options& options) {
         return UsageError("--finish applies to whole drives and needs --device");
     if (!options.finish.empty() && options.segment)
         return UsageError("--finish hands every block of a drive back and cannot go with --segment");
-    if (!options.finish.empty() && !options.device)
-        return UsageError("--finish applies to whole drives and needs --device");
     // A segment overwrite leaves the rest of the file readable: deleting the file after it would
     // throw away the only name under which the rest can still be destroyed.
     if (options.segment && !options.keep) return UsageError("--segment overwrites part of a file and needs --keep");
