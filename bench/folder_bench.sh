@@ -9,7 +9,8 @@
 # Needs root for the loop device. Environment: FILES (5000), FOLDERS (50), SIZE (4096 bytes),
 # ROUNDS (3: every contender runs once a round, in turns, and its best round is printed, since
 # the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
-# a sync waits for the disk and not for the host's page cache), PROFILE=1 to add a wall-clock
+# a sync waits for the disk and not for the host's page cache), CLI_ARGS (more vantor-cli options,
+# e.g. --jobs 64), PEERS (0: vantor-cli alone, for the 50,000-file run), PROFILE=1 to add a wall-clock
 # system-call summary (strace -c -w -f) of one more vantor-cli run.
 set -euo pipefail
 
@@ -23,6 +24,7 @@ rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
 require_loop_bench folder_bench "$cli" shred srm mkfs.ext4 losetup
+[ -x /usr/bin/time ] || { echo "folder_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 # Room for the template, one copy being shredded and the file system's own needs, with 4 KiB
 # blocks so that each file is one block as on a usual disk. Inode tables and journal are
@@ -70,17 +72,27 @@ measure() {
 
 # No trim: the other programs do not trim, and a trim measures the device, not the erase.
 # CLI_ARGS: more options for vantor-cli (e.g. --jobs 1 to compare with one file at a time).
-run_vantor() { "$cli" --no-trim --passes 1 ${CLI_ARGS:-} "$mnt/run"; }
+peak_kb=0
+run_vantor() {
+    /usr/bin/time -f %M -o "$work/rss" "$cli" --no-trim --passes 1 ${CLI_ARGS:-} "$mnt/run" || return
+    local kb
+    kb=$(tail -n 1 "$work/rss")
+    if [ "$kb" -gt "$peak_kb" ]; then peak_kb=$kb; fi
+}
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
 names=("vantor-cli" "find + shred -u -n 1 + rm" "srm -r -l -l")
 runners=(run_vantor run_shred run_srm)
+if [ "${PEERS:-1}" = 0 ]; then
+    names=("vantor-cli")
+    runners=(run_vantor)
+fi
 echo "tree: $total files of $size bytes in $folders folders, ext4 on $device (direct I/O $loop_dio)"
 for ((r = 0; r < rounds; r++)); do
     # Each round starts with another contender, so that none always runs at the same moment.
-    for ((k = 0; k < 3; k++)); do
-        i=$(( (r + k) % 3 ))
+    for ((k = 0; k < ${#names[@]}; k++)); do
+        i=$(( (r + k) % ${#names[@]} ))
         measure "${names[$i]}" "${runners[$i]}"
     done
 done
@@ -93,6 +105,14 @@ for name in "${names[@]}"; do
         printf '  %-26s no valid round\n' "$name"
     fi
 done
+
+echo "peak resident memory of vantor-cli: $(( peak_kb / 1024 )) MiB"
+if [ -n "${best[vantor-cli]+set}" ]; then
+    for name in "${names[@]:1}"; do
+        [ -n "${best[$name]+set}" ] && awk -v v="${best[vantor-cli]}" -v o="${best[$name]}" -v name="$name" \
+            'BEGIN { printf "  vantor-cli is %.1f times as fast as %s\n", o / v, name }'
+    done
+fi
 
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy

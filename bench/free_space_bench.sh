@@ -75,6 +75,9 @@ awk -v w="$written" -v f="$fill_seconds" -v dw="$(( dd_mb * 1048576 ))" -v d="$d
     printf "fill / dd: %.2f (target 0.9 or more)\n", (w / f) / (dw / d) }'
 echo "file system full for $(field seconds_full "$work/out") s of the fill"
 echo "whole wipe: $(field total_seconds "$work/out") s (names $(field names_seconds "$work/out") s)"
+# dd cannot take ext4's reserve: its time is scaled to the bytes the fill wrote.
+awk -v t="$(field total_seconds "$work/out")" -v w="$written" -v dw="$(( dd_mb * 1048576 ))" -v d="$dd_seconds" 'BEGIN {
+    printf "whole wipe / dd fill of the same space: %.2f (target 1.3 or less)\n", t / (d * w / dw) }'
 printf 'peak resident memory of the driver: %d KiB (%.1f MiB; target under 32 MiB)\n' "$peak_kb" \
     "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')"
 unmount_loop_image

@@ -1,7 +1,9 @@
 #!/bin/bash
-# Overwrite speed and memory: the engine (through vantor-cli) overwriting a 1 GiB file on a
+# Overwrite speed and memory: the engine (through vantor-cli) overwriting a 2 GiB file on a
 # loop-mounted ext4 image with one and with three pseudorandom passes, next to dd writing zeros
-# over it with O_DIRECT and GNU shred making one and three passes over it, in the same run.
+# over it with O_DIRECT (4 MiB blocks, with and without a final fdatasync) and GNU shred making one
+# and three passes over it, in the same run. The floor of one pass is dd's with fdatasync, since
+# every Vantor pass ends on the device: the target is within 1.05 times its time.
 # Prints MB/s per pass for each and the peak resident memory of vantor-cli's runs, then the ways
 # of putting a pass on the device timed against each other (vantor-bench-write-through, found
 # in the build's bench folder).
@@ -9,7 +11,7 @@
 #   bench/overwrite_bench.sh [CLI]
 #
 # CLI is vantor-cli (default: build/release/src/cli/vantor-cli under the source tree).
-# Needs root for the loop device. Environment: SIZE_MB (1024), ROUNDS (3: every tool runs once a
+# Needs root for the loop device. Environment: SIZE_MB (2048), ROUNDS (3: every tool runs once a
 # round and its best round is printed, since the disk is shared), LOOP_DIO (on: the loop device
 # writes straight to its backing file, so that every figure is the disk's and not the host's page
 # cache; off: a buffered loop device, where dd's figure stops at the host's memory while the
@@ -20,7 +22,7 @@ set -euo pipefail
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root_dir/bench/loop_image.sh"
 cli=$(bench_cli overwrite_bench "$@")
-size_mb=${SIZE_MB:-1024}
+size_mb=${SIZE_MB:-2048}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
@@ -78,9 +80,9 @@ echo "overwrite_bench: $(( bytes / 1048576 )) MiB file on ext4 over $device (dir
 for ((r = 1; r <= rounds; r++)); do
     run_cli 1
     run_cli 3
-    run_other "dd zeros oflag=direct" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc
+    run_other "dd zeros oflag=direct" 1 dd if=/dev/zero of="$file" bs=4M count="$(( size_mb / 4 ))" oflag=direct conv=notrunc
     # dd's pass ends in the device's write cache; the same pass flushed out as every Vantor pass is:
-    run_other "dd + fdatasync" 1 dd if=/dev/zero of="$file" bs=1M count="$size_mb" oflag=direct conv=notrunc,fdatasync
+    run_other "dd + fdatasync" 1 dd if=/dev/zero of="$file" bs=4M count="$(( size_mb / 4 ))" oflag=direct conv=notrunc,fdatasync
     run_other "shred -n 1" 1 shred -n 1 "$file"
     run_other "shred -n 3" 3 shred -n 3 "$file"
 done
@@ -99,8 +101,8 @@ for passes in 1 3; do
     vantor=$(per_pass "vantor --passes $passes")
     shred=$(per_pass "shred -n $passes")
     awk -v v="$vantor" -v d="$dd_rate" -v ds="$dd_sync_rate" -v s="$shred" -v p="$passes" 'BEGIN {
-        printf "vantor, %d pass(es): %.2f of dd per pass (target 0.9 or more; %.2f of dd + fdatasync), %.2f of shred -n %d (target 1 or more)\n",
-            p, v / d, v / ds, v / s, p }'
+        printf "vantor, %d pass(es): %.2f of dd per pass; its time %.3f times dd + fdatasync (target 1.05 or less); %.2f of shred -n %d (target 1 or more)\n",
+            p, v / d, ds / v, v / s, p }'
 done
 
 write_through=$(dirname "$cli")/../../bench/vantor-bench-write-through
