@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <iostream>
 #include <map>
@@ -177,8 +178,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.add_option("--report-pdf", options.reportPdf, "write the erasure report as a PDF to FILE")->option_text("FILE");
     app.add_flag("--report-no-paths", options.reportNoPaths, "leave every path out of the erasure report");
     for (const report::FieldInfo& field : report::FieldTable()) {
+        std::string label = field.label;
+        label[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[0])));
         app.add_option(std::string("--") + field.option, options.reportFields.*(field.member),
-                       std::string("the record's ") + field.label + " (over report.conf's " + field.key + ")")
+                       "the record's " + label + " (over report.conf's " + field.key + ")")
             ->option_text("TEXT");
     }
     app.add_option("--check-report", options.checkReport,
