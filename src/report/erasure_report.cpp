@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/storage.h"
@@ -299,11 +300,27 @@ ChecksumCheck CheckRecordFile(const std::string& path) {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    // A member named twice would let a reader see one value while the checksum covers the other
+    // (the parser keeps the last): such a file is no record.
+    std::vector<std::set<std::string>> names;
+    bool repeated = false;
+    const auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) names.emplace_back();
+        else if (event == Event::object_end && !names.empty()) names.pop_back();
+        else if (event == Event::key && !names.empty() && !names.back().insert(parsed.get<std::string>()).second)
+            repeated = true;
+        return true;
+    };
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text.str());
+        document = nlohmann::json::parse(text.str(), watch);
     } catch (const nlohmann::json::exception& e) {
         check.error = std::string("not a JSON document: ") + e.what();
+        return check;
+    }
+    if (repeated) {
+        check.error = "a member is named twice in one object";
         return check;
     }
     if (!document.is_object() || document.value("type", nlohmann::json()) != "erasure-record" ||

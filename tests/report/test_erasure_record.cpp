@@ -165,6 +165,9 @@ TEST(ErasureRecordChecksum, WhatIsNoRecordCannotBeChecked) {
         {"no checksum", "{\"type\": \"erasure-record\", \"id\": \"x\"}"},
         {"another document", "{\"type\": \"summary\", \"sha256\": \"00\"}"},
         {"an array", "[1, 2]"},
+        // Readers may show the first, the parser keeps the last: no record names a member twice.
+        {"a member twice", "{\"type\": \"erasure-record\", \"items\": [{\"outcome\": \"done\", \"outcome\": \"failed\"}], "
+                           "\"sha256\": \"00\"}"},
     };
     for (const auto& [name, text] : files) {
         testing::WriteFileText(dir / "f.json", text);
