@@ -2,15 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QTabWidget>
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "gui/main_window.h"
 #include "vantor/version.h"
 
 namespace vantor {
@@ -34,7 +29,7 @@ struct Parser {
         parser.addOption(version);
         parser.addOption(noSettings);
         parser.addPositionalArgument(QCoreApplication::translate("vantor", "paths"),
-                                     QCoreApplication::translate("vantor", "A folder and a file to put into the "
+                                     QCoreApplication::translate("vantor", "Files and folders to put into the "
                                                                            "window."),
                                      QCoreApplication::translate("vantor", "[PATH...]"));
     }
@@ -69,25 +64,6 @@ std::optional<StartOptions> ParseStartOptions(const QStringList& arguments) {
     return StartOptions{p.parser.positionalArguments(), p.parser.isSet(p.noSettings)};
 }
 
-void ApplyStartPaths(QMainWindow& window, const QStringList& paths) {
-    QString folder;
-    QString file;
-    for (const QString& path : paths) {
-        const QString absolute = QDir::current().absoluteFilePath(path);
-        // Sorted as a drop is: a folder, or anything else that is there (a file or a link).
-        const platform::EntryKind kind = platform::KindOf(QFile::encodeName(absolute).toStdString());
-        if (kind == platform::EntryKind::Directory) {
-            if (folder.isEmpty()) folder = absolute;
-        } else if (kind != platform::EntryKind::Missing) {
-            if (file.isEmpty()) file = absolute;
-        }
-    }
-    if (!folder.isEmpty()) window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(folder);
-    if (!file.isEmpty()) window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(file);
-    if (!paths.isEmpty()) {
-        auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-        pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("TabSheet1")));
-    }
-}
+void ApplyStartPaths(TForm1& window, const QStringList& paths) { window.TakePaths(paths); }
 
 }  // namespace vantor

@@ -8,9 +8,10 @@
 
 #include <optional>
 
-class QMainWindow;
 
 namespace vantor {
+
+class TForm1;
 
 struct StartOptions {
     QStringList paths;
@@ -29,9 +30,9 @@ int AnswerHelpOrVersion(const QStringList& arguments);
 // not understood.
 std::optional<StartOptions> ParseStartOptions(const QStringList& arguments);
 
-// Fills the window from the paths: the first folder goes into the folder box, the first other
-// item (a file) into the single-file box; then the Eraser page is shown. Paths that do not exist
-// are skipped. Relative paths are taken from the current folder.
-void ApplyStartPaths(QMainWindow& window, const QStringList& paths);
+// Fills the window from the paths (TForm1::TakePaths): one folder or file goes into its box,
+// several into the list of items, every one of them shown; then the Eraser page is shown.
+// Relative paths are taken from the current folder.
+void ApplyStartPaths(TForm1& window, const QStringList& paths);
 
 }  // namespace vantor

@@ -69,11 +69,12 @@ bool Dialogs::Question(QWidget* parent, const QString& text) {
 void Dialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 bool Dialogs::EraseAnyway(QWidget* parent, const QString& text) {
-    return AskDestructive(parent, text, QCoreApplication::translate("Dialogs", "Erase &anyway"));
+    return AskDestructive(parent, text, QCoreApplication::translate("vantor::Dialogs", "Erase &anyway"));
 }
 
-QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filters, QString* chosenFilter) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filters, chosenFilter);
+QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters,
+                              QString* chosenFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filters, chosenFilter);
 }
 
 Dialogs& Dialogs::Current() { return *Installed(); }

@@ -34,10 +34,11 @@ public:
     // Tells that the storage may keep the data of what is about to be erased: true only when the
     // user presses "Erase anyway". The default button is "Cancel".
     virtual bool EraseAnyway(QWidget* parent, const QString& text);
-    // The standard save-file dialog offering `filters` (";;" between them): the chosen path, or
-    // empty when the user cancels; `chosenFilter` receives the filter the user chose.
-    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filters,
-                                 QString* chosenFilter);
+    // The standard save-file dialog offering `filters` (";;" between them) and proposing the path
+    // `proposed` (its folder and name): the chosen path, or empty when the user cancels;
+    // `chosenFilter` receives the filter the user chose.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filters, QString* chosenFilter);
 
     static Dialogs& Current();
 };

@@ -1,11 +1,11 @@
 #include "gui/erase_plan.h"
 
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "engine/storage.h"
+#include "text/format.h"
 
 namespace vantor {
 
@@ -69,6 +69,23 @@ ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, StorageChec
     return plan;
 }
 
+void ErasePlan::Add(const ErasePlan& other) {
+    items += other.items;
+    bytes += other.bytes;
+    refused += other.refused;
+    if (!firstRefused) firstRefused = other.firstRefused;
+    storage.Add(other.storage);
+}
+
+QString SizeText(std::uint64_t bytes) { return QString::fromLocal8Bit(QByteArray::fromStdString(HumanBytes(bytes))); }
+
+QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
+    return QString::number(files) +
+           (files == 1 ? QCoreApplication::translate("vantor::TForm1", " file, ")
+                       : QCoreApplication::translate("vantor::TForm1", " files, ")) +
+           SizeText(bytes);
+}
+
 PlanProgress::PlanProgress(const QString& item, std::atomic<bool>& cancel)
     : item_(item), cancel_(cancel), delay_(std::make_unique<QTimer>()) {
     delay_->setSingleShot(true);
@@ -88,10 +105,7 @@ WorkSnapshot PlanProgress::Snapshot() const {
     WorkSnapshot now;
     now.heading = item_;
     const auto bytes = counters_.bytes.load(std::memory_order_relaxed);
-    now.details = tr("Found so far: %1 to erase (%2)")
-                      .arg(counters_.items.load(std::memory_order_relaxed))
-                      .arg(QLocale::system().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)),
-                                                               1, QLocale::DataSizeTraditionalFormat));
+    now.details = tr("Found so far: %1 to erase (%2)").arg(counters_.items.load(std::memory_order_relaxed)).arg(SizeText(bytes));
     now.fraction = -1;
     return now;
 }

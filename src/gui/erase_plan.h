@@ -40,7 +40,16 @@ struct ErasePlan {
     std::optional<TPlannedItem> firstRefused;
     bool namedRefused = false;  // the named item itself is refused (nothing would be erased)
     StorageWarning storage;     // the verdicts of the judged items
+
+    // Adds the plan of another item of the same erase (a list of items): sums, the first
+    // refusal, the verdicts. `cancelled` and `kind` stay this plan's.
+    void Add(const ErasePlan& other);
 };
+
+// "12 files, 3.4 MiB": what an erase would take, for the question before it.
+QString FilesAndSize(std::int64_t files, std::uint64_t bytes);
+// The size in binary units (KiB, MiB, GiB), as the command line and the record give it.
+QString SizeText(std::uint64_t bytes);
 
 // Counters the worker moves while it plans, read by the dialog (any thread).
 struct PlanCounters {

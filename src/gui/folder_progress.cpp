@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+#include "gui/erase_plan.h"
+
 namespace vantor {
 
 namespace {
 
-QString Size(std::uint64_t bytes) {
-    return QLocale::system().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
-}
+QString Size(std::uint64_t bytes) { return SizeText(bytes); }
 
 }  // namespace
 

@@ -2,12 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,9 +26,11 @@
 #include "gui/folder_progress.h"
 #include "gui/free_space_group.h"
 #include "gui/gui_calls.h"
+#include "gui/item_list.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
 #include "gui/report_saver.h"
+#include "gui/work_runner.h"
 #include "platform/platform.h"
 #include "text/format.h"
 #include "ui_main_window.h"
@@ -62,7 +65,11 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), guiCalls_(new GuiCalls(this)) {
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      runner_(new WorkRunner(this)),
+      guiCalls_(runner_->Calls()),
+      cancel_(runner_->CancelFlag()) {
     LoadResources();
     ui->setupUi(this);
     AddEraseExtras();
@@ -92,10 +99,8 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
     // A window destroyed during an erase stops it first: the worker uses the shredder and posts
     // to this window.
-    if (worker_.joinable()) {
-        cancel_ = true;
-        worker_.join();
-    }
+    runner_->Cancel();
+    runner_->WaitForWork();
 }
 
 void TForm1::ApplyStoredSettings() {
@@ -136,6 +141,9 @@ void TForm1::ApplyStoredSettings() {
     VelDropFiles3.OnFileDrop = std::bind(&TForm1::VelDropFiles3FileDrop, this, _1, _2, _3);
     VelDropFiles3.OnDirectoryDrop = std::bind(&TForm1::VelDropFiles3DirectoryDrop, this, _1, _2, _3);
     VelDropFiles1.OnFileDrop = std::bind(&TForm1::VelDropFiles1FileDrop, this, _1, _2, _3);
+    // Several items dropped at once go to the list, wherever they land.
+    for (TVelDropFiles* drops : {&VelDropFiles1, &VelDropFiles3, &VelDropFiles2})
+        drops->OnItemsDrop = std::bind(&TForm1::ItemsDrop, this, _1, _2, _3);
 }
 
 template <typename Sender, typename Signal, typename Handler>
@@ -156,15 +164,21 @@ void TForm1::ConnectHandlers() {
     for (QCheckBox* box : {ui->CheckBox5, ui->CheckBox6, ui->CheckBox7, ui->CheckBox8, ui->CheckBox9, ui->CheckBox10}) {
         Bind(box, &QCheckBox::clicked, [box](TForm1* form) { form->MethodBoxClick(box); });
     }
-    for (QWidget* clickable : {static_cast<QWidget*>(ui->Edit1), static_cast<QWidget*>(ui->Edit2),
-                               static_cast<QWidget*>(ui->Label7)}) {
-        clickable->installEventFilter(this);
-    }
+    // The path boxes take typing and pasting; their pickers open from "...".
+    ui->Label7->installEventFilter(this);
+    connect(ui->sePasses, &QSpinBox::valueChanged, this, [this] { UpdateMethodLabels(); });
+}
+
+void TForm1::UpdateMethodLabels() {
+    const int passes = ui->sePasses->value();
+    ui->CheckBox8->setText(tr("Ones - %n Passes", nullptr, passes));
+    ui->CheckBox10->setText(tr("Pseudorandom - %n Passes", nullptr, passes));
 }
 
 void TForm1::FormCreate() {
     VelDropFiles1.SetActive(true);
     VelDropFiles3.SetActive(true);
+    VelDropFiles2.SetActive(true);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -172,9 +186,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
     if (mouse->button() != Qt::LeftButton || !widget->rect().contains(mouse->position().toPoint())) return false;
-    if (watched == ui->Edit2) RunHandler([this] { Button4Click(); });
-    else if (watched == ui->Edit1) RunHandler([this] { Button1Click(); });
-    else if (watched == ui->Label7) RunHandler([this] { Label7Click(); });
+    if (watched == ui->Label7) RunHandler([this] { Label7Click(); });
     return false;
 }
 
@@ -185,16 +197,38 @@ void TForm1::MethodBoxClick(QCheckBox* Sender) {
     }
 }
 
+void TForm1::ItemsDrop(TVelDropFiles& Sender, const QStringList& DropItems, const QPoint&) {
+    dropTakenByList_ = DropItems.size() > 1 || &Sender == &VelDropFiles2 || itemList_->isVisible();
+    if (dropTakenByList_) TakePaths(DropItems);
+}
+
 void TForm1::VelDropFiles1FileDrop(TVelDropFiles&, const QString& DropItem, const QPoint&) {
-    ui->Edit1->setText(DropItem);
+    if (!dropTakenByList_) ui->Edit1->setText(DropItem);
 }
 
 void TForm1::VelDropFiles3FileDrop(TVelDropFiles&, const QString& DropItem, const QPoint&) {
-    ui->Edit2->setText(DropItem);
+    if (!dropTakenByList_) ui->Edit2->setText(DropItem);
 }
 
 void TForm1::VelDropFiles3DirectoryDrop(TVelDropFiles&, const QString& DropItem, const QPoint&) {
-    ui->Edit2->setText(DropItem);
+    if (!dropTakenByList_) ui->Edit2->setText(DropItem);
+}
+
+void TForm1::TakePaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    QStringList absolute;
+    for (const QString& path : paths) absolute << QDir::current().absoluteFilePath(path);
+    if (absolute.size() > 1 || itemList_->isVisible()) {
+        itemList_->Add(absolute);
+        return;
+    }
+    const QString& path = absolute.front();
+    switch (platform::KindOf(FileSystemPath(path))) {
+        case platform::EntryKind::Directory: ui->Edit2->setText(path); break;
+        case platform::EntryKind::Missing: ui->StatusBar1->showMessage(tr("Not found: %1").arg(path)); break;
+        default: ui->Edit1->setText(path); break;
+    }
 }
 
 void TForm1::Button4Click() {
@@ -204,12 +238,6 @@ void TForm1::Button4Click() {
 }
 
 namespace {
-
-QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
-    return QString::number(files) + (files == 1 ? TForm1::tr(" file, ") : TForm1::tr(" files, ")) +
-           QLocale::system().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)), 1,
-                                               QLocale::DataSizeTraditionalFormat);
-}
 
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -264,6 +292,12 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// How many times the erase runs over each file: its passes and the read-backs of verification.
+std::int32_t Rounds(const TShredder& shredder) {
+    const std::int32_t passes = shredder.PassTotal();
+    return passes + (shredder.IntVerify == vmAllPasses ? passes : shredder.IntVerify == vmLastPass ? 1 : 0);
+}
+
 // Thrown through the single-file erase when the user cancels it: the erase stops where it is
 // and leaves the file in place.
 struct QuickEraseCancelled {};
@@ -283,31 +317,43 @@ void TForm1::Button5Click() {
     }
     // "Delete Subfolder" unchecked: only the files directly in the folder go; the subfolders, what
     // they hold and the folder itself stay.
-    PlanThen(folderText, ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
-             [this, folderText](const ErasePlan& plan) { ConfirmFolderErase(folderText, plan); });
+    PlanThen(folderText, {folderText}, ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
+             [this, folderText](const std::vector<ErasePlan>& plans) { ConfirmFolderErase(folderText, plans.front()); });
 }
 
-void TForm1::PlanThen(const QString& itemText, EraseScope scope, std::function<void(const ErasePlan&)> next) {
+ErasePlan TForm1::Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters) {
+    return PlanSeam ? PlanSeam(item, scope, judge, cancel_, counters)
+                    : PlanWindowErase(item, scope, judge, cancel_, counters);
+}
+
+void TForm1::PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
+                      std::function<void(const std::vector<ErasePlan>&)> next) {
     StorageCheck* judge = nullptr;
     if (ShredderObj.IntCheckStorage) {
         // Mounts may have changed since the last erase.
         storageCheck_.Forget();
         judge = &storageCheck_;
     }
-    planProgress_ = std::make_unique<PlanProgress>(itemText, cancel_);
-    ui->StatusBar1->showMessage(tr("Counting what the erase would take..."));
+    planProgress_ = std::make_unique<PlanProgress>(heading, cancel_);
+    ui->StatusBar1->showMessage(tr("Counting..."));
     counting_ = true;
-    auto plan = std::make_shared<ErasePlan>();
+    auto plans = std::make_shared<std::vector<ErasePlan>>(static_cast<std::size_t>(items.size()));
+    std::vector<std::string> paths;
+    for (const QString& item : items) paths.push_back(FileSystemPath(item));
     RunOnWorker(
-        [this, item = FileSystemPath(itemText), scope, judge, plan, &counters = planProgress_->Counters()] {
-            *plan = PlanWindowErase(item, scope, judge, cancel_, &counters);
+        [this, paths = std::move(paths), scope, judge, plans, &counters = planProgress_->Counters()] {
+            for (std::size_t i = 0; i < paths.size() && !cancel_; ++i) {
+                (*plans)[i] = Plan(paths[i], scope, judge, &counters);
+            }
         },
-        [this, plan, next = std::move(next)] {
+        [this, plans, next = std::move(next)] {
             ui->StatusBar1->clearMessage();
             // A cancel that came as the count ended still means: erase nothing.
-            plan->cancelled = plan->cancelled || cancel_ || closeWhenDone_;
-            if (plan->cancelled) ui->StatusBar1->showMessage(tr("Cancelled; nothing was erased."));
-            next(*plan);
+            ErasePlan& first = plans->front();
+            first.cancelled = first.cancelled || cancel_ || closeWhenDone_;
+            for (const ErasePlan& plan : *plans) first.cancelled = first.cancelled || plan.cancelled;
+            if (first.cancelled) ui->StatusBar1->showMessage(tr("Cancelled; nothing was erased."));
+            next(*plans);
         });
 }
 
@@ -325,8 +371,7 @@ void TForm1::ConfirmFolderErase(const QString& folderText, const ErasePlan& plan
             LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
             tr("%n passes", nullptr, ShredderObj.PassTotal()) + RefusalsText(plan) +
             tr("\n\nWhat is erased cannot be brought back.");
-        if (!ConfirmErase(question)) return;
-        if (!StorageAllows(folderText, plan.storage)) return;
+        if (!ConfirmErase(question, plan.storage, folderText)) return;
     }
     StartFolderErase(folderText, plan);
 }
@@ -340,11 +385,7 @@ void TForm1::StartFolderErase(const QString& folderText, const ErasePlan& plan) 
     const bool silent = ui->ckSilentDestroyFileDir->isChecked();
     // One dialog for the whole folder, however many files are in flight.
     if (isFolder && !silent) {
-        const std::int32_t passes = ShredderObj.PassTotal();
-        const std::int32_t readBacks = ShredderObj.IntVerify == vmAllPasses ? passes
-                                       : ShredderObj.IntVerify == vmLastPass ? 1
-                                                                             : 0;
-        folderProgress_ = std::make_unique<FolderProgress>(folderText, plan.items, plan.bytes, passes + readBacks, cancel_);
+        folderProgress_ = std::make_unique<FolderProgress>(folderText, plan.items, plan.bytes, Rounds(ShredderObj), cancel_);
     }
     auto outcome = std::make_shared<TShredOutcome>(soDone);
     RunErase(
@@ -360,73 +401,70 @@ void TForm1::StartFolderErase(const QString& folderText, const ErasePlan& plan) 
             *outcome = ShredderObj.ShredItem(folder, false, silent, false);
         },
         [this, folderText, missing, counted = plan.items, outcome] {
-            FinishFolderErase(folderText, missing, counted, *outcome);
+            FinishFolderErase(ui->Label2, folderReport_, folderText, missing, counted, *outcome);
         });
     if (folderProgress_) folderProgress_->Show();
 }
 
-void TForm1::FinishFolderErase(const QString& folderText, bool missing, std::int64_t counted, TShredOutcome outcome) {
+void TForm1::FinishFolderErase(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
+                               std::int64_t counted, TShredOutcome outcome) {
     const ReportSummary summary = [this] {
         std::lock_guard lock(reportsMutex_);
         return reports_;
     }();
     NoteLeftInPlace(summary);
-    reportSaver_->End(folderReport_);
+    reportSaver_->End(reportButton);
     const QString leftInPlace = LeftInPlaceText(summary);
+    const auto show = [line](const QString& text, const QString& style, const QString& details = {}) {
+        line->setText(text);
+        line->setStyleSheet(style);
+        // The whole verdict, where the line has room only for its gist.
+        line->setToolTip(details);
+        line->show();
+    };
     // An item never reached is not erased, whatever the outcome says.
     if (outcome == soDone && summary.notStarted == 0) {
         // The engine's reports say how many files went; without any, the count taken before.
         const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
+        // The erase ran as asked: the line says the rest, and no box follows.
         if (!summary.storage.InPlace() || summary.partOverwritten > 0) {
-            QString warning = summary.storage.InPlace() ? QString() : summary.storage.AfterText();
-            if (summary.partOverwritten > 0)
-                warning = tr("Files overwritten only in part and kept: %1. The rest of their data is still readable.")
-                              .arg(summary.partOverwritten) +
-                          (warning.isEmpty() ? QString() : QStringLiteral("\n\n") + warning);
-            ShowFolderResult((summary.storage.InPlace() ? tr("Erased....    (%1) Files Deleted").arg(erased)
-                                                        : summary.storage.ResultLine(erased)) +
-                                 leftInPlace,
-                             kMayRemainStyle);
-            Dialogs::Current().Warning(this, warning);
-            ui->Label2->show();
-            if (ui->CheckBox4->isChecked()) close();
-            return;
+            show(tr("Erased....    (%1) Files Deleted").arg(erased) +
+                     (summary.storage.InPlace() ? QString() : QStringLiteral(", ") + summary.storage.Summary()) +
+                     leftInPlace,
+                 kMayRemainStyle, summary.storage.InPlace() ? QString() : summary.storage.Verdict());
+        } else {
+            show(tr("Successfuly Erased....    (") + QString::number(erased) + tr(") Files Deleted"), kErasedStyle);
         }
-        ShowFolderResult(tr("Successfuly Erased....    (") + QString::number(erased) + tr(") Files Deleted"),
-                         kErasedStyle);
-        Dialogs::Current().Information(this, tr("The operation completed."));
-        ui->Label2->show();
         if (ui->CheckBox4->isChecked()) close();
         return;
     }
     const bool cancelled = outcome == soInterrupted;
-    QString line = cancelled ? tr("Cancelled....    ") : tr("Not Erased....    ");
+    QString text = cancelled ? tr("Cancelled....    ") : tr("Not Erased....    ");
     QString warning;
     if (missing) {
-        line = tr("Not Erased....    Folder not found");
+        text = tr("Not Erased....    Folder not found");
         warning = tr("The folder was not found. Nothing was erased.");
     } else if (summary.firstNotErased) {
         const TShredReport& first = *summary.firstNotErased;
         const QString item = PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
-        line += item;
+        text += item;
         warning = (cancelled ? tr("The operation was cancelled. Some items were not erased and may still be readable.")
                              : tr("Some items could not be erased and may still be readable.")) +
                   tr("\n\nFirst item not erased:\n") + item;
         if (summary.notErased > 1)
             warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + tr(" more not erased)");
     } else if (cancelled) {
-        line += tr("Some items were not erased");
+        text += tr("Some items were not erased");
         warning = tr("The operation was cancelled. Some items were not erased and may still be readable.");
     } else {
         // An engine that reports nothing leaves only the item the user named to point at.
-        line += folderText + tr(": Some items could not be erased");
+        text += folderText + tr(": Some items could not be erased");
         warning = tr("Some items could not be erased and may still be readable.");
     }
     if (summary.notStarted > 0)
         warning += QLatin1Char('\n') + tr("Items never reached, left in place: %1.").arg(summary.notStarted);
-    ShowFolderResult(line + leftInPlace, kNotErasedStyle);
+    show(text + leftInPlace, kNotErasedStyle);
     Dialogs::Current().Warning(this, warning);
-    ui->Label2->show();
 }
 
 QString TForm1::LeftInPlaceText(const ReportSummary& summary) {
@@ -440,19 +478,18 @@ void TForm1::NoteLeftInPlace(const ReportSummary& summary) {
     // The record lists each of these items with its step; the note gives the sum, as the result line does.
     if (summary.notStarted > 0)
         reportSaver_->Note(std::to_string(summary.notStarted) +
-                           " item(s) were never reached by the walk that stopped, and were left in place");
+                           (summary.notStarted == 1 ? " item was never reached by the walk that stopped, and was left in place"
+                                                    : " items were never reached by the walk that stopped, and were left in place"));
     if (summary.partOverwritten > 0)
         reportSaver_->Note(std::to_string(summary.partOverwritten) +
-                           " file(s) were overwritten only in part and kept; they were not erased");
+                           (summary.partOverwritten == 1 ? " file was overwritten only in part and kept; it was not erased"
+                                                         : " files were overwritten only in part and kept; they were not erased"));
 }
 
-// The line is set once the erase is over.
-void TForm1::ShowFolderResult(const QString& text, const QString& style) {
-    ui->Label2->setText(text);
-    ui->Label2->setStyleSheet(style);
-}
-
-bool TForm1::ConfirmErase(const QString& text) {
+bool TForm1::ConfirmErase(const QString& text, const StorageWarning& storage, const QString& item) {
+    if (!storage.InPlace())
+        return Dialogs::Current().EraseAnyway(
+            this, text + QStringLiteral("\n\n") + (item.isEmpty() ? storage.Verdict() : storage.Question(item)));
     return !ui->ckConfirmErase->isChecked() || Dialogs::Current().ConfirmErase(this, text);
 }
 
@@ -485,8 +522,8 @@ void TForm1::Button3Click() {
     ui->Label5->clear();
     const std::int32_t passes = PassCount();
     const QString path = ui->Edit1->text();
-    PlanThen(path, EraseScope::SingleFile,
-             [this, path, passes](const ErasePlan& plan) { ConfirmFileErase(path, passes, plan); });
+    PlanThen(path, {path}, EraseScope::SingleFile,
+             [this, path, passes](const std::vector<ErasePlan>& plans) { ConfirmFileErase(path, passes, plans.front()); });
 }
 
 void TForm1::ConfirmFileErase(const QString& path, std::int32_t passes, const ErasePlan& plan) {
@@ -502,8 +539,7 @@ void TForm1::ConfirmFileErase(const QString& path, std::int32_t passes, const Er
                                  FilesAndSize(1, plan.bytes) + tr("\nMethod: random bytes, ") +
                                  tr("%n passes", nullptr, passes) +
                                  tr("\n\nWhat is erased cannot be brought back.");
-        if (!ConfirmErase(question)) return;
-        if (!StorageAllows(path, plan.storage)) return;
+        if (!ConfirmErase(question, plan.storage, path)) return;
         quickEraseStorage_ = plan.storage;
     }
     QuickEraseFile(path, passes, ui->ProgressBar1);
@@ -552,11 +588,13 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
             }
             ui->Label5->setText(tr("Successfuly Erased"));
             ui->Label5->setStyleSheet(kErasedStyle);
+            ui->Label5->setToolTip(QString());
             ui->ProgressBar1->setValue(0);
+            // The question before named the storage's verdict; the line keeps it in sight.
             if (!storage.InPlace()) {
-                ui->Label5->setText(tr("Erased, but may still be readable on this storage"));
+                ui->Label5->setText(tr("Erased, ") + storage.Summary());
                 ui->Label5->setStyleSheet(kMayRemainStyle);
-                Dialogs::Current().Warning(this, storage.AfterText());
+                ui->Label5->setToolTip(storage.Verdict());
             }
             if (ui->CheckBox4->isChecked()) close();
         });
@@ -593,26 +631,16 @@ void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
 }
 
 void TForm1::RunOnWorker(std::function<void()> work, std::function<void()> done) {
-    cancel_ = false;
     whenDone_ = std::move(done);
-    workerError_ = nullptr;
-    // Nothing may escape the worker's frame; what does is shown in the error box once it is over.
-    // The worker's last word is the call that shows the results, after all its progress calls.
+    // What escapes the work is shown in the error box once it is over; the results come after
+    // all its progress calls.
     erasing_ = true;
     SetEraseControlsEnabled(false);
-    worker_ = std::thread([this, work = std::move(work)]() mutable {
-        try {
-            work();
-        } catch (...) {
-            workerError_ = std::current_exception();
-        }
-        work = nullptr;  // what it holds goes on this thread, before the results are handed over
-        guiCalls_->Post([this] { RunHandler([this] { FinishErase(); }); });
-    });
+    runner_->Start(std::move(work),
+                   [this](std::exception_ptr error) { RunHandler([this, error] { FinishErase(error); }); });
 }
 
-void TForm1::FinishErase() {
-    worker_.join();
+void TForm1::FinishErase(std::exception_ptr error) {
     folderProgress_.reset();
     wipeProgress_.reset();
     planProgress_.reset();
@@ -634,8 +662,7 @@ void TForm1::FinishErase() {
             }
         }
     } closeAfter{this};
-    if (workerError_) {
-        const std::exception_ptr error = std::exchange(workerError_, nullptr);
+    if (error) {
         ShowHandlerError(error);
         return;
     }
@@ -646,10 +673,12 @@ void TForm1::SetEraseControlsEnabled(bool enabled) {
     for (QWidget* group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3, ui->GroupBox4}) group->setEnabled(enabled);
     for (QAction* action : {ui->DeleteFolder1, ui->DeleteFile1}) action->setEnabled(enabled);
     freeSpace_->setEnabled(enabled);
+    itemList_->setEnabled(enabled);
     // Drops fill the path boxes: none is taken while an erase runs. The order of activation is
     // the window's first one.
     VelDropFiles3.SetActive(enabled);
     VelDropFiles1.SetActive(enabled);
+    VelDropFiles2.SetActive(enabled);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -702,10 +731,88 @@ void TForm1::AddEraseExtras() {
     ui->FolderLayout->addWidget(folderReport_, 2, 2);
     freeSpaceReport_ = reportSaver_->MakeButton(freeSpace_);
     freeSpace_->AddBesideResult(freeSpaceReport_);
+
+    // Hidden until several items arrive at once; above the boxes, which it does not replace.
+    itemList_ = new ItemList(ui->TabSheet1);
+    ui->EraserLayout->insertWidget(0, itemList_);
+    itemReport_ = reportSaver_->MakeButton(itemList_);
+    itemList_->AddBesideResult(itemReport_);
+    Bind(itemList_->Erase(), &QPushButton::clicked, &TForm1::ItemEraseClick);
+    VelDropFiles2.SetDropControl(itemList_->Rows());
+    setTabOrder(ui->PageControl1, itemList_->Rows());
+    setTabOrder(itemList_->Rows(), itemList_->Remove());
+    setTabOrder(itemList_->Remove(), itemList_->Erase());
+    // The window fits the list while it is shown and shrinks back once it is gone.
+    connect(itemList_, &ItemList::Changed, this, [this] {
+        if (itemList_->Count() == 0) itemList_->hide();
+    });
 }
 
-bool TForm1::StorageAllows(const QString& item, const StorageWarning& storage) {
-    return storage.InPlace() || Dialogs::Current().EraseAnyway(this, storage.Question(item));
+void TForm1::ItemEraseClick() {
+    itemList_->Result()->clear();
+    const QStringList items = itemList_->Paths();
+    if (items.isEmpty()) return;
+    CopyMethod();
+    ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
+    ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
+    PlanThen(tr("%n items", nullptr, static_cast<int>(items.size())), items,
+             ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
+             [this, items](const std::vector<ErasePlan>& plans) { ConfirmListErase(items, plans); });
+}
+
+void TForm1::ConfirmListErase(const QStringList& items, const std::vector<ErasePlan>& plans) {
+    if (plans.front().cancelled) return;
+    ErasePlan all;
+    for (const ErasePlan& plan : plans) all.Add(plan);
+    const QString method = LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
+                           tr("%n passes", nullptr, ShredderObj.PassTotal());
+    // The verdict is part of the list's own question, which names every item.
+    const QString question = ItemList::Question(items, plans, method);
+    const bool wanted = all.storage.InPlace() ? ConfirmErase(question) : Dialogs::Current().EraseAnyway(this, question);
+    if (wanted) StartListErase(items, all);
+}
+
+void TForm1::StartListErase(const QStringList& items, const ErasePlan& all) {
+    const bool silent = ui->ckSilentDestroyFileDir->isChecked();
+    const bool topFilesOnly = !ui->CheckBox3->isChecked();
+    if (!silent) {
+        folderProgress_ = std::make_unique<FolderProgress>(tr("%n items", nullptr, static_cast<int>(items.size())),
+                                                           all.items, all.bytes, Rounds(ShredderObj), cancel_);
+    }
+    std::vector<std::string> paths;
+    for (const QString& item : items) paths.push_back(FileSystemPath(item));
+    auto outcome = std::make_shared<TShredOutcome>(soDone);
+    RunErase(
+        [this, paths = std::move(paths), topFilesOnly, silent, outcome] {
+            // Each item through the call its box would make; one that fails does not stop the
+            // rest, a cancel does.
+            for (const std::string& path : paths) {
+                const platform::EntryKind kind = platform::KindOf(path);
+                if (cancel_) {
+                    // Every item handed over is accounted for, the ones a cancel kept from being
+                    // reached too.
+                    *outcome = soInterrupted;
+                    TShredReport report;
+                    report.Path = path;
+                    report.Kind = kind;
+                    report.Outcome = soInterrupted;
+                    report.Step = ssNotStarted;
+                    report.Reason = "the erase was cancelled before it reached this item";
+                    report.LeftInPlace = kind != platform::EntryKind::Missing;
+                    RecordReport(report);
+                    continue;
+                }
+                const bool folder = kind == platform::EntryKind::Directory;
+                const TShredOutcome one = folder && topFilesOnly ? ShredderObj.ShredFolderFiles(path, silent)
+                                                                 : ShredderObj.ShredItem(path, false, silent, false);
+                if (one == soInterrupted || (one != soDone && *outcome == soDone)) *outcome = one;
+            }
+        },
+        [this, count = all.items, outcome] {
+            itemList_->ForgetGone();
+            FinishFolderErase(itemList_->Result(), itemReport_, QString(), false, count, *outcome);
+        });
+    if (folderProgress_) folderProgress_->Show();
 }
 
 void TForm1::FreeSpacePickerClick() {
@@ -750,12 +857,11 @@ void TForm1::FinishFreeSpaceWipe(TShredOutcome outcome) {
     reportSaver_->End(freeSpaceReport_);
     if (outcome == soDone) {
         // The wipe's own report (its folder's) carries the verdict: only "in place" is the plain
-        // success; anything else says which verdict and why, and no box tells of success.
+        // success; anything else says which verdict and why. The wipe ran: no box follows.
         const TShredReport* wipe = summary.lastFolder ? &*summary.lastFolder : nullptr;
         const TStorageVerdict verdict = wipe ? wipe->Storage : svUnknown;
         if (verdict == svInPlace) {
             freeSpace_->ShowResult(tr("Free Space Wiped"), kErasedStyle);
-            Dialogs::Current().Information(this, tr("The free space was wiped."));
             if (ui->CheckBox4->isChecked()) close();
             return;
         }
@@ -766,10 +872,6 @@ void TForm1::FinishFreeSpaceWipe(TShredOutcome outcome) {
                             : wipe->StorageReason.empty() ? tr("no reason was given")
                                                           : LocalText(wipe->StorageReason);
         freeSpace_->ShowResult(tr("Wiped....    %1: %2").arg(words, why), kMayRemainStyle);
-        Dialogs::Current().Warning(
-            this, tr("The free space was filled, but the data of files deleted earlier may still be readable "
-                     "(%1):\n%2")
-                      .arg(words, why));
         if (ui->CheckBox4->isChecked()) close();
         return;
     }

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/shredder.h"
@@ -28,6 +27,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -39,12 +39,15 @@ namespace vantor {
 
 class GuiCalls;
 class FolderProgress;
+class ItemList;
+class WorkRunner;
 class FreeSpaceGroup;
 class FreeSpaceProgressView;
 class ReportSaver;
 
-// The maker's web address: shown on the About page and opened from there.
-inline constexpr char kMakerWebAddress[] = "https://vantor.example";
+// The maker's web address: shown on the About page and opened from there. The one homepage of the
+// project (project() in the top CMakeLists.txt), as the package and its metadata give it.
+inline constexpr char kMakerWebAddress[] = VANTOR_HOMEPAGE;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -58,6 +61,19 @@ public:
     TVelFileIterator VelFileIterator1;
     TVelDropFiles VelDropFiles3{this};  // active on the folder box
     TVelDropFiles VelDropFiles1{this};  // the rest of the window
+    TVelDropFiles VelDropFiles2{this};  // the list of items, once shown
+
+    // Puts paths handed over (command line, file manager, drops) into the window: one folder or
+    // file into its box, as the window always took them; several, or any while the list of
+    // items is shown, into that list, so that none is dropped unseen. A single path that names
+    // nothing is told in the status bar. Shows the Eraser page.
+    void TakePaths(const QStringList& paths);
+
+    // Replaces the plan of each erase (the engine's walk) on the worker; tests hold the count
+    // with it. Empty: PlanWindowErase.
+    std::function<ErasePlan(const std::string& item, EraseScope scope, StorageCheck* judge,
+                            const std::atomic<bool>& cancel, PlanCounters* counters)>
+        PlanSeam;
 
     // Starts rewriting the file at Path in place with random bytes, Passes times, on the worker,
     // showing progress on Bar, and deleting it; once it is done, "Successfuly Erased" in the file
@@ -76,6 +92,7 @@ public:
     void Button5Click();  // folder erase
     void Button1Click();  // file picker
     void Button3Click();  // single-file erase
+    void ItemEraseClick();  // the list of items
     void Exit1Click();
     void About1Click();
     void Label7Click();
@@ -87,7 +104,7 @@ signals:
     void EraseFinished();
 
 protected:
-    // A click into a path box opens its picker; a click on the web address opens it.
+    // A click on the web address opens it.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // During an erase: asks whether to cancel it; the window closes once it has stopped.
     void closeEvent(QCloseEvent* event) override;
@@ -103,9 +120,12 @@ private:
     void CopyMethod();
     // The pass count box as a number; raises when its text is not one.
     std::int32_t PassCount() const;
-    void ShowFolderResult(const QString& text, const QString& style);
-    // Whether the user wants the erase described by `text`; true when the question is turned off.
-    bool ConfirmErase(const QString& text);
+    // Whether the user wants the erase described by `text`: the one question before it. When the
+    // storage warns, its verdict and reasons are added and the answer is "Erase anyway", asked even
+    // with the question turned off; otherwise true when the question is turned off.
+    bool ConfirmErase(const QString& text, const StorageWarning& storage = {}, const QString& item = {});
+    // The method boxes that take their passes from the pass count say that count.
+    void UpdateMethodLabels();
 
     // What the engine reported about the items of the running erase (any engine thread).
     struct ReportSummary {
@@ -127,15 +147,24 @@ private:
     // thread once it has returned. RunErase begins a new record of reports first.
     void RunErase(std::function<void()> work, std::function<void()> done);
     void RunOnWorker(std::function<void()> work, std::function<void()> done);
-    // Plans the erase of `itemText` on the worker, showing that it counts; `next` receives the
-    // plan on the GUI thread (marked cancelled when the user cancelled or closed meanwhile).
-    void PlanThen(const QString& itemText, EraseScope scope, std::function<void(const ErasePlan&)> next);
+    // Plans the erase of `items` on the worker, showing that it counts; `next` receives one plan
+    // per item on the GUI thread (the first marked cancelled when the user cancelled or closed
+    // meanwhile). `heading` names what is counted.
+    void PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
+                  std::function<void(const std::vector<ErasePlan>&)> next);
+    ErasePlan Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters);
+    void ConfirmListErase(const QStringList& items, const std::vector<ErasePlan>& plans);
+    void StartListErase(const QStringList& items, const ErasePlan& all);
     void ConfirmFolderErase(const QString& folderText, const ErasePlan& plan);
     void StartFolderErase(const QString& folderText, const ErasePlan& plan);
     void ConfirmFileErase(const QString& path, std::int32_t passes, const ErasePlan& plan);
-    void FinishErase();
+    void FinishErase(std::exception_ptr error);
     void SetEraseControlsEnabled(bool enabled);
-    void FinishFolderErase(const QString& folderText, bool missing, std::int64_t counted, TShredOutcome outcome);
+    // The result line of a folder or list erase, and what the record adds; a box only when
+    // something was not erased.
+    void FinishFolderErase(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
+                           std::int64_t counted, TShredOutcome outcome);
+    void ItemsDrop(TVelDropFiles& Sender, const QStringList& DropItems, const QPoint& DropPoint);
     void VelDropFiles1FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3DirectoryDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
@@ -146,23 +175,22 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
 
     // The running erase. The worker reads the cancel flag; everything else is the GUI thread's.
-    GuiCalls* guiCalls_;  // the worker's way to the GUI thread
-    std::thread worker_;
+    WorkRunner* runner_;
+    GuiCalls* guiCalls_;        // the runner's way to the GUI thread, for the progress views
+    std::atomic<bool>& cancel_;  // the runner's
     bool erasing_ = false;
     std::function<void()> whenDone_;
-    std::exception_ptr workerError_;  // written by the worker, read once it has stopped
-    std::atomic<bool> cancel_{false};
+    // A drop of several items went to the list: its per-item events fill no box.
+    bool dropTakenByList_ = false;
     bool counting_ = false;
     bool closeWhenDone_ = false;
     std::unique_ptr<PlanProgress> planProgress_;
     std::mutex reportsMutex_;
     ReportSummary reports_;
 
-    // The storage verdict, the free-space wipe, the whole-folder progress and the erasure record.
+    // The storage verdict, the free-space wipe, the whole-folder progress, the erasure record and
+    // the list of items.
     void AddEraseExtras();
-    // Whether the erase of `item` may go on: true when its storage (as the plan judged it) keeps
-    // no copies, or when the user chose "Erase anyway".
-    bool StorageAllows(const QString& item, const StorageWarning& storage);
     void FinishFreeSpaceWipe(TShredOutcome outcome);
     StorageCheck storageCheck_;
     StorageWarning quickEraseStorage_;  // of the file of the running single-file erase
@@ -174,6 +202,8 @@ private:
     QCheckBox* verifyBox_ = nullptr;
     QPushButton* folderReport_ = nullptr;
     QPushButton* freeSpaceReport_ = nullptr;
+    ItemList* itemList_ = nullptr;
+    QPushButton* itemReport_ = nullptr;
 };
 
 }  // namespace vantor

@@ -1,6 +1,9 @@
 #include "gui/report_saver.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSizePolicy>
 
@@ -8,6 +11,7 @@
 
 #include "gui/application.h"
 #include "gui/dialogs.h"
+#include "gui/settings_store.h"
 
 namespace vantor {
 
@@ -36,13 +40,13 @@ void ReportSaver::Begin(const TShredder& shredder) {
     report::ErasureRecord record;
 #if defined(VANTOR_HAVE_REPORT)
     record = report::BeginRecord(shredder);
+    // The fields the settings page keeps; a file that cannot be read is said on the record itself.
+    if (std::string error; !report::LoadFields(record.Fields, error))
+        record.Notices.push_back("the report's fields could not be read: " + error);
 #endif
     record.Method = shredder.OnOverwriteDataReq ? "Custom" : ShredMethodTitle(shredder.IntMethod);
     record.Passes = shredder.PassTotal();
     record.Verify = shredder.IntVerify;
-    // The fields the settings page keeps; a file that cannot be read is said on the record itself.
-    if (std::string error; !report::LoadFields(record.Fields, error))
-        record.Notices.push_back("the report's fields could not be read: " + error);
     {
         std::lock_guard lock(mutex_);
         record_ = std::move(record);
@@ -53,15 +57,15 @@ void ReportSaver::Begin(const TShredder& shredder) {
 
 void ReportSaver::Add(const TShredReport& report) {
     std::lock_guard lock(mutex_);
-    record_.Items.push_back(report);
-}
-
-void ReportSaver::Note(const std::string& notice) {
 #if defined(VANTOR_HAVE_REPORT)
     report::AddItem(record_, report);  // its file system found while its folder is still there
 #else
-    std::lock_guard lock(mutex_);
+    record_.Items.push_back(report);
 #endif
+}
+
+void ReportSaver::Note(const std::string& notice) {
+    std::lock_guard lock(mutex_);
     record_.Notices.push_back(notice);
 }
 
@@ -89,8 +93,14 @@ void ReportSaver::Save(QWidget* parent) {
     const QString pdf = tr("PDF document (*.pdf)");
     const QString json = tr("JSON document (*.json)");
     QString filter = pdf;
-    QString path = Dialogs::Current().SaveFileName(parent, tr("Save report"), pdf + QStringLiteral(";;") + json, &filter);
+    // A name that sorts by time, in the folder the last report went to.
+    const QString proposed = QDir(ReportFolder()).filePath(
+        QStringLiteral("vantor-report-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+        QStringLiteral(".pdf"));
+    QString path = Dialogs::Current().SaveFileName(parent, tr("Save report"), proposed, pdf + QStringLiteral(";;") + json,
+                                                   &filter);
     if (path.isEmpty()) return;
+    SetReportFolder(QFileInfo(path).absolutePath());
     const bool asJson = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive) ||
                         (filter == json && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
     const QString suffix = asJson ? QStringLiteral(".json") : QStringLiteral(".pdf");

@@ -23,16 +23,60 @@ constexpr char kFolderBox[] = "Edit2";
 constexpr char kFileBox[] = "Edit1";
 constexpr char kFolderPickerKey[] = "Folders/FolderPicker";
 constexpr char kFilePickerKey[] = "Folders/FilePicker";
+constexpr char kReportsKey[] = "Folders/Reports";
 
 QString folderPickerStart;
 QString filePickerStart;
+QString reportFolder;
 
 std::unique_ptr<QSettings> Open() {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganisation),
                      QString::fromLatin1(kSettingsApplication));
 }
 
-QString ControlKey(const QObject& control) { return QStringLiteral("Settings/") + control.objectName(); }
+// Each control's value is kept under a name that says what it holds, so that the file can be read
+// and edited by hand; a control not named here (added later) is kept under its object name.
+struct NamedKey {
+    const char* control;
+    const char* key;
+};
+constexpr NamedKey kKeys[] = {
+    {"CheckBox5", "MethodGutmann"},
+    {"CheckBox6", "MethodUsDodECE"},
+    {"CheckBox7", "MethodRcmp"},
+    {"CheckBox8", "MethodOnes"},
+    {"CheckBox9", "MethodUsDodE"},
+    {"CheckBox10", "MethodPseudorandom"},
+    {"sePasses", "Passes"},
+    {"CheckBox2", "ReduceMemoryUsage"},
+    {"CheckBox3", "DeleteSubfolders"},
+    {"ckSilentDestroyFileDir", "SilentMode"},
+    {"CheckBox4", "ExitWhenFinished"},
+    {"ckConfirmErase", "AskBeforeErasing"},
+    {"ckVerifyLastPass", "VerifyLastPass"},
+};
+
+QString OldKey(const QString& control) { return QStringLiteral("Settings/") + control; }
+
+QString ControlKey(const QObject& control) {
+    for (const NamedKey& named : kKeys) {
+        if (control.objectName() == QLatin1String(named.control))
+            return QStringLiteral("Settings/") + QLatin1String(named.key);
+    }
+    return OldKey(control.objectName());
+}
+
+// Values stored by earlier versions under the controls' object names move to their own names,
+// once; a value already under the new name wins.
+void CarryOverOldKeys(QSettings& settings) {
+    for (const NamedKey& named : kKeys) {
+        const QString old = OldKey(QLatin1String(named.control));
+        if (!settings.contains(old)) continue;
+        const QString key = QStringLiteral("Settings/") + QLatin1String(named.key);
+        if (!settings.contains(key)) settings.setValue(key, settings.value(old));
+        settings.remove(old);
+    }
+}
 
 // The folder that held `path`: the folder box names a folder, and the picker opens in the one
 // above it, where that folder was chosen.
@@ -76,6 +120,7 @@ QString SettingsStore::FileName() { return Open()->fileName(); }
 void SettingsStore::Restore() {
     if (!enabled_) return;
     const std::unique_ptr<QSettings> stored = Open();
+    CarryOverOldKeys(*stored);
     const QSettings& settings = *stored;
     QWidget* page = window_.findChild<QWidget*>(QString::fromLatin1(kSettingsPage));
     const auto restoreButton = [&settings](QAbstractButton& button) {
@@ -93,6 +138,7 @@ void SettingsStore::Restore() {
     });
     folderPickerStart = settings.value(QString::fromLatin1(kFolderPickerKey)).toString();
     filePickerStart = settings.value(QString::fromLatin1(kFilePickerKey)).toString();
+    reportFolder = settings.value(QString::fromLatin1(kReportsKey)).toString();
 }
 
 void SettingsStore::Save() {
@@ -108,11 +154,19 @@ void SettingsStore::Save() {
     ForEachNamed<QSpinBox>(page, [&settings](QSpinBox& box) { settings.setValue(ControlKey(box), box.value()); });
     if (!folderPickerStart.isEmpty()) settings.setValue(QString::fromLatin1(kFolderPickerKey), folderPickerStart);
     if (!filePickerStart.isEmpty()) settings.setValue(QString::fromLatin1(kFilePickerKey), filePickerStart);
+    if (!reportFolder.isEmpty()) settings.setValue(QString::fromLatin1(kReportsKey), reportFolder);
     settings.sync();
 }
 
 QString FolderPickerStart() { return ExistingFolder(folderPickerStart); }
 
 QString FilePickerStart() { return ExistingFolder(filePickerStart); }
+
+QString ReportFolder() {
+    const QString folder = ExistingFolder(reportFolder);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+void SetReportFolder(const QString& folder) { reportFolder = folder; }
 
 }  // namespace vantor

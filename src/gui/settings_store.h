@@ -1,6 +1,8 @@
 #pragma once
 // What the window remembers between runs: every check box, radio button and number box on the
-// Settings page (so the method and the passes too), each under its control's name, and the
+// Settings page (so the method and the passes too), each under a name that says what it holds
+// ("Settings/ReduceMemoryUsage"; values an older version kept under the controls' object names,
+// "Settings/CheckBox2", are carried over once), and the
 // folders the pickers last looked in. Kept with QSettings as organisation "Vantor", application
 // "Vantor": on Linux ~/.config/Vantor/Vantor.conf ($XDG_CONFIG_HOME/Vantor/Vantor.conf).
 // The paths in the boxes are not kept: a box filled from the last run would make one click on
@@ -46,5 +48,9 @@ private:
 // a remembered one), when it still exists; empty for the picker's own default.
 QString FolderPickerStart();
 QString FilePickerStart();
+// Where "Save report..." proposes its file: the folder the last report went to (remembered), or
+// the home folder.
+QString ReportFolder();
+void SetReportFolder(const QString& folder);
 
 }  // namespace vantor

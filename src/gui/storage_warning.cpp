@@ -1,5 +1,7 @@
 #include "gui/storage_warning.h"
 
+#include <QStringList>
+
 namespace vantor {
 
 namespace {
@@ -24,6 +26,11 @@ void StorageWarning::Add(TStorageVerdict verdict, const std::string& reason) {
     reasons_.insert(reason.empty() ? std::string(StorageVerdictName(verdict)) : reason);
 }
 
+void StorageWarning::Add(const StorageWarning& other) {
+    notReachable_ = notReachable_ || other.notReachable_;
+    reasons_.insert(other.reasons_.begin(), other.reasons_.end());
+}
+
 QString StorageWarning::Reasons() const {
     QString text;
     for (const std::string& reason : reasons_) text += QStringLiteral("\n- ") + Text(reason);
@@ -42,13 +49,17 @@ QString StorageWarning::Question(const QString& item) const {
     return lead + Reasons() + QStringLiteral("\n\n") + WhatHelps();
 }
 
-QString StorageWarning::ResultLine(std::int64_t files) const {
-    return tr("Erased....    (%1) Files Deleted, but may still be readable on this storage").arg(files);
+QString StorageWarning::Verdict() const {
+    const QString lead = notReachable_ ? tr("Overwriting cannot reach the old data on this storage:")
+                                       : tr("Copies of the data may remain on this storage after it is overwritten:");
+    return lead + Reasons() + QStringLiteral("\n\n") + WhatHelps();
 }
 
-QString StorageWarning::AfterText() const {
-    return tr("The items were erased, but may still be readable on this storage:") + Reasons() +
-           QStringLiteral("\n\n") + WhatHelps();
+QString StorageWarning::Summary() const {
+    QStringList reasons;
+    for (const std::string& reason : reasons_) reasons << Text(reason);
+    const QString verdict = notReachable_ ? tr("but overwriting could not reach the old data") : tr("but copies may remain");
+    return verdict + QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
 }
 
 }  // namespace vantor

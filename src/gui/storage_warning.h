@@ -28,14 +28,16 @@ public:
     void Add(const TShredReport& report);
     // Keeps the reason of a verdict other than "in place"; one that could not be judged adds nothing.
     void Add(TStorageVerdict verdict, const std::string& reason);
+    // Takes the reasons of another item's warning.
+    void Add(const StorageWarning& other);
 
     bool InPlace() const { return reasons_.empty(); }
-    // The question before the erase: the reasons, and what helps.
+    // What the question before the erase of `item` adds: the reasons, and what helps.
     QString Question(const QString& item) const;
-    // The line after an erase that went through.
-    QString ResultLine(std::int64_t files) const;
-    // The message after it: the reasons, and what helps.
-    QString AfterText() const;
+    // The same for several items.
+    QString Verdict() const;
+    // What the result line after an erase that went through adds: which verdict, and why.
+    QString Summary() const;
 
 private:
     QString Reasons() const;

@@ -9,6 +9,7 @@
 namespace vantor {
 
 WorkRunner::WorkRunner(QObject* parent) : QObject(parent), calls_(new GuiCalls(this)) {
+    pool_.setMaxThreadCount(1);
     // The watcher's end travels as a posted event too, behind every call the work posted.
     connect(&watcher_, &QFutureWatcher<void>::finished, this, &WorkRunner::Deliver);
 }
@@ -25,7 +26,7 @@ bool WorkRunner::Start(std::function<void()> work, std::function<void(std::excep
     cancel_ = false;
     error_ = nullptr;
     done_ = std::move(done);
-    watcher_.setFuture(QtConcurrent::run([this, work = std::move(work)]() mutable {
+    watcher_.setFuture(QtConcurrent::run(&pool_, [this, work = std::move(work)]() mutable {
         // Nothing may escape into the thread pool; what does is handed to `done`.
         try {
             work();

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the window runs slow work (an erase, the count and storage check before it, a
-// wipe) off the GUI thread: QtConcurrent::run on Qt's thread pool, watched by a QFutureWatcher
-// whose end is delivered on the GUI thread.
+// wipe) off the GUI thread: QtConcurrent::run on a thread pool of the runner's own, watched by a
+// QFutureWatcher whose end is delivered on the GUI thread.
 //
 //   WorkRunner runner;                         // GUI thread; one piece of work at a time
 //   runner.Start(
@@ -18,6 +18,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
 #include <exception>
@@ -57,6 +58,8 @@ public:
     // Calls posted by work that has ended run before its `done`; none runs after this runner
     // is destroyed.
     void Post(std::function<void()> call);
+    // The same queue, for progress views that post through GuiCalls themselves.
+    GuiCalls* Calls() const { return calls_; }
 
     // Blocks the calling (GUI) thread until the running work has returned; its `done` still
     // comes through the event loop. For shutting down only.
@@ -70,6 +73,11 @@ private:
     void Deliver();
 
     GuiCalls* calls_;
+    // Its own pool of one thread: work never waits for a thread of Qt's shared pool, which other
+    // pages may fill, and its thread is made from the GUI thread when the work needs it, so it
+    // sees the file system as the program sees it then (mounts included), not as it was when
+    // some earlier pool thread was made.
+    QThreadPool pool_;
     QFutureWatcher<void> watcher_;
     std::function<void(std::exception_ptr)> done_;
     std::exception_ptr error_;  // written by the worker before it ends, read after

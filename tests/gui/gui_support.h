@@ -44,8 +44,10 @@ public:
     bool Question(QWidget*, const QString& text) override { return Record("Question", text), questionAnswer; }
     void OpenUrl(const QUrl& url) override { Record("OpenUrl", url.toString()); }
     bool EraseAnyway(QWidget*, const QString& text) override { return Record("EraseAnyway", text), eraseAnywayAnswer; }
-    QString SaveFileName(QWidget*, const QString& caption, const QString&, QString* chosenFilter) override {
+    QString SaveFileName(QWidget*, const QString& caption, const QString& proposed, const QString&,
+                         QString* chosenFilter) override {
         Record("SaveFileName", caption);
+        saveProposed = proposed;
         if (chosenFilter) *chosenFilter = saveFilterAnswer;
         return saveAnswer;
     }
@@ -57,6 +59,7 @@ public:
     bool eraseAnywayAnswer = true;
     QString saveAnswer;        // empty: the user cancels
     QString saveFilterAnswer;  // the filter chosen with it
+    QString saveProposed;      // the path the last save dialog proposed
     std::vector<std::string> calls;
 
 private:

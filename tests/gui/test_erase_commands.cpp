@@ -61,7 +61,7 @@ using testing::WriteFilled;
 
 using Calls = std::vector<std::string>;
 
-const char kCompleted[] = "Information:The operation completed.";
+// An erase that ran shows no box after it: its result line and "Save report..." tell the rest.
 const char kErasedStyle[] = "color: #008000;";
 const char kNotErasedStyle[] = "color: #c00000;";
 
@@ -158,7 +158,7 @@ TEST_F(EraseCommandsTest, FolderEraseCountsTheFilesAndRemovesTheTree) {
 
     Erase("Button5");
 
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
     EXPECT_FALSE(FolderResult()->isHidden());
     EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (5) Files Deleted"));
     EXPECT_EQ(FolderResult()->styleSheet(), QString::fromLatin1(kErasedStyle));
@@ -175,7 +175,7 @@ TEST_F(EraseCommandsTest, AnEmptyBoxCompletesAndAMissingFolderIsReported) {
         const char* style;
     };
     const std::vector<Case> cases = {
-        {"empty box", "", {kCompleted}, QStringLiteral("Successfuly Erased....    (0) Files Deleted"), kErasedStyle},
+        {"empty box", "", {}, QStringLiteral("Successfuly Erased....    (0) Files Deleted"), kErasedStyle},
         {"missing folder", temp / "missing", {"Warning:The folder was not found. Nothing was erased."},
          QStringLiteral("Not Erased....    Folder not found"), kNotErasedStyle},
     };
@@ -219,7 +219,7 @@ TEST_F(EraseCommandsTest, AFileInTheFolderBoxIsOverwrittenWhole) {
 
     EXPECT_EQ(seen, std::vector<std::string>{"covered"});
     EXPECT_FALSE(PathExists(file));
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
     EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (1) Files Deleted"));
 }
 
@@ -266,7 +266,7 @@ TEST_F(EraseCommandsTest, ThePassCountAppliesToEveryMethodThatTakesOne) {
         EXPECT_EQ(written, step.passesWritten);
         EXPECT_FALSE(PathExists(root));
     }
-    EXPECT_EQ(dialogs.calls, Calls(steps.size(), kCompleted));
+    EXPECT_EQ(dialogs.calls, Calls{});
 }
 
 TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
@@ -288,7 +288,7 @@ TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
         Erase("Button5");
 
         EXPECT_EQ(shown, !silent);
-        EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+        EXPECT_EQ(dialogs.calls, Calls{});
         EXPECT_FALSE(PathExists(root));
     }
 }
@@ -537,14 +537,14 @@ TEST_F(EraseCommandsTest, AnEraseInProgressCannotBeStartedAgainNorItsMethodChang
     gate.Open();
     WaitForErase();
     EXPECT_EQ(passesOfLastFile, 35) << "the method changed under the running erase";
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
     EXPECT_FALSE(PathExists(root));
     EXPECT_TRUE(PathExists(other + "/c")) << "a second erase started";
     // Once it is over, everything is back.
     EXPECT_TRUE(Find<QPushButton>("Button5")->isEnabled());
     EXPECT_TRUE(Find<QAction>("DeleteFolder1")->isEnabled());
     EXPECT_EQ(TVelDropFiles::DropTargets(),
-              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1}));
+              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1, &window.VelDropFiles2}));
 }
 
 // A progress view that blocks the worker stands in for a sync that takes its time: the GUI
@@ -562,7 +562,7 @@ TEST_F(EraseCommandsTest, TheWindowAnswersWhileTheWorkerIsHeld) {
 
     gate.Open();
     WaitForErase();
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
 }
 
 // Closing asks first. "Yes" cancels the erase, and the window closes only once the worker has
@@ -595,7 +595,7 @@ TEST_F(EraseCommandsTest, ClosingDuringAnEraseAsksAndThenWaitsForTheWorker) {
             ASSERT_EQ(dialogs.calls.size(), 2u);
             EXPECT_EQ(dialogs.calls[1].rfind("Warning:The operation was cancelled.", 0), 0u) << dialogs.calls[1];
         } else {
-            EXPECT_EQ(dialogs.calls, (Calls{dialogs.calls[0], kCompleted}));
+            EXPECT_EQ(dialogs.calls, (Calls{dialogs.calls[0]}));
             EXPECT_FALSE(PathExists(root));
         }
     }
@@ -646,7 +646,7 @@ TEST_F(EraseCommandsTest, AnEraseIsConfirmedFirstUnlessTurnedOff) {
     SetFolderBox(unasked);
     dialogs.calls.clear();
     Erase("Button5");
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
     EXPECT_FALSE(PathExists(unasked));
 }
 
@@ -667,7 +667,7 @@ TEST_F(EraseCommandsTest, DeleteSubfolderUncheckedErasesOnlyTheTopFiles) {
     EXPECT_TRUE(PathExists(root + "/sub/deeper/d"));
     EXPECT_EQ(ReadFileBytes(outside), testing::AsBytes("outside contents"));
     EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (3) Files Deleted"));
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
 
     Find<QCheckBox>("CheckBox3")->setChecked(true);
     Erase("Button5");

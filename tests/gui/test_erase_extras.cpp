@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -45,7 +47,7 @@ using testing::WriteFileText;
 
 using Calls = std::vector<std::string>;
 
-const char kCompleted[] = "Information:The operation completed.";
+// An erase that ran shows no box after it: its result line and "Save report..." tell the rest.
 const QString kErasedStyle = QStringLiteral("color: #008000;");
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -86,7 +88,8 @@ protected:
 
 // On storage where the overwrite may not reach the data, the user is told why and what helps
 // before anything is touched: "Cancel" leaves the folder and the file as they were; "Erase anyway"
-// erases, and the result line then says the data may still be readable. A tmpfs is overwritten in
+// erases, and the result line then gives the verdict and its reasons, with no box after the erase.
+// The one question is the confirmation itself, so it names the item too. A tmpfs is overwritten in
 // memory, in place (unless swap may hold its pages): the window follows the engine's verdict.
 TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
     struct Case {
@@ -117,7 +120,7 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
         if (!warns) {
             dialogs.calls.clear();
             Erase("Button5");
-            EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+            EXPECT_EQ(dialogs.calls, Calls{});
             EXPECT_FALSE(PathExists(root));
             continue;
         }
@@ -129,6 +132,8 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
             const std::string& warning = dialogs.calls[0];
             EXPECT_TRUE(StartsWith(warning, "EraseAnyway:")) << warning;
             EXPECT_NE(warning.find(c.name), std::string::npos) << warning;
+            EXPECT_NE(warning.find(std::string(button) == "Button5" ? root : root + "/a"), std::string::npos) << warning;
+            EXPECT_NE(warning.find("cannot be brought back"), std::string::npos) << warning;
             for (const char* help : {"encryption", "secure erase", "free space"})
                 EXPECT_NE(warning.find(help), std::string::npos) << help << " in " << warning;
             EXPECT_EQ(ReadFileBytes(root + "/a"), testing::AsBytes("contents of a")) << button;
@@ -138,25 +143,30 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
         dialogs.eraseAnywayAnswer = true;
         Erase("Button5");
         EXPECT_FALSE(PathExists(root));
-        ASSERT_EQ(dialogs.calls.size(), 2u);
-        EXPECT_TRUE(StartsWith(dialogs.calls[1], "Warning:The items were erased, but may still be readable"))
-            << dialogs.calls[1];
-        EXPECT_TRUE(FolderResult()->text().contains(QStringLiteral("may still be readable on this storage")))
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_TRUE(StartsWith(dialogs.calls[0], "EraseAnyway:")) << dialogs.calls[0];
+        EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Erased....    (2) Files Deleted, but ")))
             << FolderResult()->text().toStdString();
+        EXPECT_TRUE(FolderResult()->text().contains(QString::fromLatin1(c.name))) << FolderResult()->text().toStdString();
+        EXPECT_TRUE(FolderResult()->toolTip().contains(QStringLiteral("encryption")));
         EXPECT_NE(FolderResult()->styleSheet(), kErasedStyle);
     }
 }
 
 // The result line reads the verdicts of the reports: any item whose storage may keep its data
-// turns the plain success into "erased, but may still be readable".
+// turns the plain success into an orange line that says which verdict and why; no box follows.
 TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace) {
     struct Case {
         TStorageVerdict verdict;
-        bool plain;
+        const char* line;
         bool namesMayRemain = false;  // the file system keeps the erased names out of reach
     };
-    const std::vector<Case> cases = {{svInPlace, true},          {svUnknown, true}, {svCopiesMayRemain, false},
-                                     {svNotReachable, false},     {svInPlace, false, true}};
+    const std::vector<Case> cases = {
+        {svInPlace, "Successfuly Erased....    (2) Files Deleted"},
+        {svUnknown, "Successfuly Erased....    (2) Files Deleted"},
+        {svCopiesMayRemain, "Erased....    (2) Files Deleted, but copies may remain: injected reason"},
+        {svNotReachable, "Erased....    (2) Files Deleted, but overwriting could not reach the old data: injected reason"},
+        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: names may remain: injected reason", true}};
     window.ShredderObj.IntCheckStorage = false;
     const TItemReportEvent real = window.ShredderObj.OnItemReport;
     int index = 0;
@@ -177,18 +187,9 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
 
         Erase("Button5");
 
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        if (c.plain) {
-            EXPECT_EQ(dialogs.calls[0], kCompleted);
-            EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
-            EXPECT_EQ(FolderResult()->styleSheet(), kErasedStyle);
-        } else {
-            EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
-            EXPECT_NE(dialogs.calls[0].find("injected reason"), std::string::npos) << dialogs.calls[0];
-            EXPECT_EQ(FolderResult()->text(),
-                      QStringLiteral("Erased....    (2) Files Deleted, but may still be readable on this storage"));
-            EXPECT_NE(FolderResult()->styleSheet(), kErasedStyle);
-        }
+        EXPECT_EQ(dialogs.calls, Calls{});
+        EXPECT_EQ(FolderResult()->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(FolderResult()->styleSheet() == kErasedStyle, FolderResult()->text().startsWith(QStringLiteral("Success")));
     }
 }
 
@@ -235,11 +236,18 @@ TEST_F(EraseExtrasTest, SaveReportWritesTheLastErasesRecord) {
     dialogs.saveFilterAnswer = QStringLiteral("JSON document (*.json)");
     save->click();
     EXPECT_EQ(dialogs.calls, Calls{"SaveFileName:Save report"});
+    // A name that tells when, proposed in the folder the last report went to.
+    const QRegularExpression proposedName(QStringLiteral("^vantor-report-\\d{8}-\\d{6}\\.pdf$"));
+    EXPECT_TRUE(proposedName.match(QFileInfo(dialogs.saveProposed).fileName()).hasMatch())
+        << dialogs.saveProposed.toStdString();
     QFile written(QFile::decodeName((temp / "record.json").c_str()));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     // The name's ending is added from the filter; the PDF filter writes a PDF of the same record.
     dialogs.saveFilterAnswer = QStringLiteral("PDF document (*.pdf)");
     save->click();
+    EXPECT_EQ(QFileInfo(dialogs.saveProposed).absolutePath(), QFile::decodeName(temp.Path().c_str()));
+    EXPECT_TRUE(proposedName.match(QFileInfo(dialogs.saveProposed).fileName()).hasMatch())
+        << dialogs.saveProposed.toStdString();
     const testing::Bytes pdf = ReadFileBytes(temp / "record.pdf");
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(pdf.size(), 5))),
               "%PDF-");
@@ -277,11 +285,11 @@ TEST_F(EraseExtrasTest, TheFreeSpaceEraseLeavesNoWorkFolder) {
     Erase("FreeSpaceErase");
 
     EXPECT_TRUE(dialogSeen);
-    // Success is told only with the verdict "in place" (the line's colour follows the verdict).
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0] == "Information:The free space was wiped.",
-              Find<QLabel>("FreeSpaceResult")->text() == QStringLiteral("Free Space Wiped"))
-        << dialogs.calls[0];
+    // The wipe ran: its line tells the verdict, and no box follows.
+    EXPECT_EQ(dialogs.calls, Calls{});
+    EXPECT_TRUE(Find<QLabel>("FreeSpaceResult")->text().startsWith(QStringLiteral("Wiped....    ")) ||
+                Find<QLabel>("FreeSpaceResult")->text() == QStringLiteral("Free Space Wiped"))
+        << Find<QLabel>("FreeSpaceResult")->text().toStdString();
     for (const std::string& name : ListNames(image.MountPoint()))
         EXPECT_TRUE(!StartsWith(name, kFreeSpaceWorkPrefix) || name == namedAlike) << name;
     EXPECT_EQ(ReadFileBytes(image.MountPoint() + "/" + namedAlike + "/fill-0"), testing::AsBytes("a user's notes"));
@@ -329,7 +337,7 @@ TEST_F(EraseExtrasTest, OneDialogCountsTheFilesOfTheWholeFolder) {
 
     EXPECT_EQ(mostShown, 1);
     EXPECT_FALSE(itemDialogShown);
-    EXPECT_EQ(dialogs.calls, Calls{kCompleted});
+    EXPECT_EQ(dialogs.calls, Calls{});
 }
 
 }  // namespace

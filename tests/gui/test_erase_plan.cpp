@@ -231,9 +231,9 @@ TEST_F(ErasePlanTest, TheTopFilesOnlyEraseDoesNotFollowAFolderSwappedForALink) {
 
 // ---- the free-space wipe's verdict --------------------------------------------------------------
 
-// The result line follows the verdict of the wipe's own report: the green "Free Space Wiped" and
-// the box telling of success only for "in place"; otherwise an orange line with the verdict and
-// its reason (never an empty one), and a warning in place of the success box.
+// The result line follows the verdict of the wipe's own report: the green "Free Space Wiped" only
+// for "in place"; otherwise an orange line with the verdict and its reason (never an empty one).
+// A wipe that ran shows no box after it.
 TEST_F(ErasePlanTest, TheFreeSpaceResultLineTellsTheWipesVerdictAndWhy) {
     LoopImage image(24);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
@@ -266,17 +266,13 @@ TEST_F(ErasePlanTest, TheFreeSpaceResultLineTellsTheWipesVerdictAndWhy) {
         Erase("FreeSpaceErase");
 
         auto* result = Find<QLabel>("FreeSpaceResult");
-        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls, Calls{}) << "a box after a wipe that ran";
         if (c.verdict == svInPlace) {
             EXPECT_EQ(result->text(), QStringLiteral("Free Space Wiped"));
             EXPECT_EQ(result->styleSheet(), kErasedStyle);
-            EXPECT_EQ(dialogs.calls[0], "Information:The free space was wiped.");
         } else {
             EXPECT_EQ(result->text(), QStringLiteral("Wiped....    ") + c.told);
             EXPECT_EQ(result->styleSheet(), kMayRemainStyle);
-            EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
-            EXPECT_NE(dialogs.calls[0].find(c.told.section(u':', 1).trimmed().toStdString()), std::string::npos)
-                << dialogs.calls[0];
         }
     }
 }
@@ -297,12 +293,12 @@ TEST_F(ErasePlanTest, ItemsNeverReachedAndFilesKeptInPartAreCountedApart) {
         QString lineStart;
         QString lineEnd;
         const char* style;
-        const char* warningHas;
+        const char* warningHas;  // null: the erase ran as asked, and no box follows
     };
     const QString erased = QStringLiteral("Erased....    (2) Files Deleted");
     const std::vector<Case> cases = {
         {"kept in part", false, false, true, erased, QStringLiteral("    (1 overwritten in part, kept)"), "color: #b35900;",
-         "Files overwritten only in part and kept: 1."},
+         nullptr},
         {"never reached", false, true, false, QStringLiteral("Not Erased....    "),
          QStringLiteral("    (%2 not started, left in place)"), "color: #c00000;", "Items never reached, left in place: %2."},
         {"stopped at a locked file", true, true, false, QStringLiteral("Not Erased....    %1: "),
@@ -361,6 +357,10 @@ TEST_F(ErasePlanTest, ItemsNeverReachedAndFilesKeptInPartAreCountedApart) {
         EXPECT_TRUE(line.endsWith(fill(c.lineEnd))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("never-reached"))) << line.toStdString();
         EXPECT_EQ(Find<QLabel>("Label2")->styleSheet(), QString::fromLatin1(c.style));
+        if (!c.warningHas) {
+            EXPECT_EQ(dialogs.calls, Calls{});
+            continue;
+        }
         ASSERT_EQ(dialogs.calls.size(), 1u);
         EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
         EXPECT_NE(dialogs.calls[0].find(fill(QString::fromLatin1(c.warningHas)).toStdString()), std::string::npos)

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/item_list.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
@@ -124,8 +128,10 @@ TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
     EXPECT_EQ(window.VelDropFiles3.DropControl(), Find<QLineEdit>("Edit2"));
     EXPECT_TRUE(window.VelDropFiles1.Active());
     EXPECT_EQ(window.VelDropFiles1.DropControl(), &window);
+    EXPECT_TRUE(window.VelDropFiles2.Active());
+    EXPECT_EQ(window.VelDropFiles2.DropControl(), Find<QTreeWidget>("ItemList"));
     EXPECT_EQ(TVelDropFiles::DropTargets(),
-              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1}));
+              (std::vector<TVelDropFiles*>{&window.VelDropFiles3, &window.VelDropFiles1, &window.VelDropFiles2}));
 }
 
 // The texts as the user reads them; "&&" shows one "&", a single "&" marks the accelerator.
@@ -155,7 +161,7 @@ TEST_F(MainWindowTest, ShowsEveryCaptionAsItStands) {
         {"ckConfirmErase", "Ask before erasing"},
         {"Label3", std::string("Vantor v ") + kVersion},
         {"Label6", "Copyright (c) 2026 Vantor contributors"},
-        {"Label7", "https://vantor.example"},
+        {"Label7", kMakerWebAddress},
         {"Files1", "&File"},
         {"DeleteFolder1", "&Delete Folder"},
         {"DeleteFile1", "Delete F&ile"},
@@ -258,9 +264,10 @@ TEST_F(MainWindowTest, AboutShowsTheAboutPageFromAnyPage) {
     }
 }
 
-// The menu items, the "..." buttons and a click into a box only open the pickers: whatever is
-// picked stays on disk, and no question beyond the picker's own is asked.
-TEST_F(MainWindowTest, TheMenuItemsButtonsAndBoxesOnlyOpenThePickers) {
+// The menu items and the "..." buttons only open the pickers: whatever is picked stays on disk,
+// and no question beyond the picker's own is asked. A click into a box opens nothing: a path can
+// be typed or pasted there.
+TEST_F(MainWindowTest, TheMenuItemsAndButtonsOnlyOpenThePickers) {
     struct Case {
         const char* source;
         std::function<void()> open;
@@ -269,10 +276,8 @@ TEST_F(MainWindowTest, TheMenuItemsButtonsAndBoxesOnlyOpenThePickers) {
     const std::vector<Case> cases = {
         {"menu Delete Folder", [&] { Find<QAction>("DeleteFolder1")->trigger(); }, true},
         {"folder ...", [&] { Find<QPushButton>("Button4")->click(); }, true},
-        {"click into the folder box", [&] { QTest::mouseClick(Find<QLineEdit>("Edit2"), Qt::LeftButton); }, true},
         {"menu Delete File", [&] { Find<QAction>("DeleteFile1")->trigger(); }, false},
         {"file ...", [&] { Find<QPushButton>("Button1")->click(); }, false},
-        {"click into the file box", [&] { QTest::mouseClick(Find<QLineEdit>("Edit1"), Qt::LeftButton); }, false},
     };
     auto* folderBox = Find<QLineEdit>("Edit2");
     auto* fileBox = Find<QLineEdit>("Edit1");
@@ -306,33 +311,51 @@ TEST_F(MainWindowTest, TheMenuItemsButtonsAndBoxesOnlyOpenThePickers) {
             EXPECT_TRUE(QFile::exists(Path("a")));
         }
     }
+    for (const char* name : {"Edit2", "Edit1", "FreeSpaceFolder"}) {
+        SCOPED_TRACE(name);
+        auto* box = Find<QLineEdit>(name);
+        box->clear();
+        dialogs.calls.clear();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, QStringLiteral("/typed"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("/pasted"));
+        box->paste();
+        EXPECT_EQ(box->text(), QStringLiteral("/typed/pasted"));
+        EXPECT_EQ(dialogs.calls, Calls{});
+    }
 }
 
-TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBox) {
+// One item dropped fills a box as the window always did; several dropped at once, wherever they
+// land, all go to the list of items, and no box takes any of them.
+TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBoxOrTheList) {
     struct Case {
         const char* target;
         QStringList dropped;
         const char* fileBox;
         const char* folderBox;
     };
+    const QStringList several = {QStringLiteral("a"), QStringLiteral("dir"), QStringLiteral("b")};
     const std::vector<Case> cases = {
         {"Edit2", {QStringLiteral("a")}, "", "a"},
         {"Edit2", {QStringLiteral("dir")}, "", "dir"},
-        {"Edit2", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, "", "c"},
+        {"Edit2", several, "", ""},
         {"Label1", {QStringLiteral("a")}, "a", ""},
-        {"Edit1", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, "c", ""},
-        {"Image1", {QStringLiteral("a"), QStringLiteral("dir"), QStringLiteral("b")}, "b", ""},
+        {"Edit1", several, "", ""},
+        {"Image1", several, "", ""},
         {"Edit1", {QStringLiteral("dir")}, "", ""},
         {"Label8", {QStringLiteral("dir")}, "", ""},
         {"Button5", {QStringLiteral("dir")}, "", ""},
     };
     auto* fileBox = Find<QLineEdit>("Edit1");
     auto* folderBox = Find<QLineEdit>("Edit2");
+    auto* list = window.findChild<ItemList*>();
+    ASSERT_NE(list, nullptr);
     const auto shown = [&](const char* name) { return *name ? Path(name) : QString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + ": " + c.dropped.join(QLatin1Char(',')).toStdString());
         fileBox->clear();
         folderBox->clear();
+        list->Clear();
         Find<QLabel>("Label5")->setText(QStringLiteral("kept"));
         QStringList paths;
         for (const QString& name : c.dropped) paths << temp.filePath(name);
@@ -342,6 +365,8 @@ TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBox) {
 
         EXPECT_EQ(fileBox->text(), shown(c.fileBox));
         EXPECT_EQ(folderBox->text(), shown(c.folderBox));
+        EXPECT_EQ(list->Paths(), c.dropped.size() > 1 ? paths : QStringList());
+        EXPECT_EQ(list->isVisible(), c.dropped.size() > 1);
         EXPECT_EQ(Find<QLabel>("Label5")->text(), QStringLiteral("kept"));
         EXPECT_TRUE(Find<QLabel>("Label2")->isHidden());
     }
@@ -350,7 +375,11 @@ TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBox) {
 TEST_F(MainWindowTest, TheWebAddressOpensInTheBrowser) {
     Find<QTabWidget>("PageControl1")->setCurrentWidget(Find<QWidget>("TabSheet3"));
     QTest::mouseClick(Find<QLabel>("Label7"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.calls, Calls{"OpenUrl:https://vantor.example"});
+    EXPECT_EQ(dialogs.calls, Calls{std::string("OpenUrl:") + kMakerWebAddress});
+    // The one homepage: the package's metadata names the same.
+    QFile metainfo(QStringLiteral(VANTOR_METAINFO));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(metainfo.readAll().contains(QByteArray("<url type=\"homepage\">") + kMakerWebAddress + "</url>"));
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowWithoutDeletingIt) {

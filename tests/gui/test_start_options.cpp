@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <initializer_list>
@@ -72,22 +74,27 @@ protected:
 
 // ---- paths on the command line --------------------------------------------------------------
 
-TEST_F(StartTest, PathsFillTheBoxesAndShowTheEraserPage) {
+// One item fills its box as the window always did; several go to the list, every one of them
+// (a missing one too, shown as not found), and the boxes stay empty; a single missing path is
+// told rather than dropped.
+TEST_F(StartTest, PathsFillTheBoxesOrTheListAndShowTheEraserPage) {
     struct Case {
         const char* what;
         QStringList paths;
         QString folderBox;
         QString fileBox;
+        QStringList listed;
+        QString status;
     };
+    const QStringList several = {Path("file one"), Path("missing"), Path("folder one"), Path("file two"),
+                                 Path("folder two")};
     const Case cases[] = {
-        {"a folder", {Path("folder one")}, Path("folder one"), {}},
-        {"a file", {Path("file one")}, {}, Path("file one")},
-        {"several: the first of each kind",
-         {Path("file one"), Path("missing"), Path("folder one"), Path("file two"), Path("folder two")},
-         Path("folder one"),
-         Path("file one")},
-        {"only missing paths", {Path("missing")}, {}, {}},
-        {"none", {}, {}, {}},
+        {"a folder", {Path("folder one")}, Path("folder one"), {}, {}, {}},
+        {"a file", {Path("file one")}, {}, Path("file one"), {}, {}},
+        {"several: all in the list", several, {}, {}, several, {}},
+        {"the same path twice: one row", {Path("file one"), Path("file one")}, {}, {}, {Path("file one")}, {}},
+        {"a missing path", {Path("missing")}, {}, {}, {}, QStringLiteral("Not found: ") + Path("missing")},
+        {"none", {}, {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,6 +104,13 @@ TEST_F(StartTest, PathsFillTheBoxesAndShowTheEraserPage) {
         ApplyStartPaths(window, c.paths);
         EXPECT_EQ(Find<QLineEdit>(window, "Edit2")->text(), c.folderBox);
         EXPECT_EQ(Find<QLineEdit>(window, "Edit1")->text(), c.fileBox);
+        auto* list = Find<QTreeWidget>(window, "ItemList");
+        QStringList listed;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            listed << list->topLevelItem(row)->data(0, Qt::AccessibleTextRole).toString();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(Find<QGroupBox>(window, "GroupBoxItems")->isVisibleTo(&window), !c.listed.isEmpty());
+        EXPECT_EQ(window.statusBar()->currentMessage(), c.status);
         EXPECT_EQ(pages->currentWidget() == Find<QWidget>(window, "TabSheet1"), !c.paths.isEmpty());
         EXPECT_FALSE(window.Erasing());
     }
@@ -108,10 +122,14 @@ TEST_F(StartTest, RelativePathsAreTakenFromTheCurrentFolder) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(temp.path()));
     TForm1 window;
-    ApplyStartPaths(window, {QStringLiteral("folder two"), QStringLiteral("file two")});
+    ApplyStartPaths(window, {QStringLiteral("folder two")});
+    TForm1 listWindow;
+    ApplyStartPaths(listWindow, {QStringLiteral("folder two"), QStringLiteral("file two")});
     QDir::setCurrent(before);
     EXPECT_EQ(Find<QLineEdit>(window, "Edit2")->text(), Path("folder two"));
-    EXPECT_EQ(Find<QLineEdit>(window, "Edit1")->text(), Path("file two"));
+    auto* list = Find<QTreeWidget>(listWindow, "ItemList");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->data(0, Qt::AccessibleTextRole).toString(), Path("file two"));
 }
 
 TEST(StartOptions, ParsesPathsAndNoSettings) {
@@ -229,6 +247,42 @@ TEST_F(StartTest, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(FilePickerStart(), Path("folder two"));
 }
 
+// A file of an older version keeps its values under the controls' object names: they are read
+// once, written under the names that say what they hold, and the old keys are gone; a value
+// already under a new name is not overwritten by an old one.
+TEST_F(StartTest, ValuesUnderTheOldKeysAreCarriedOverOnce) {
+    {
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantor"),
+                         QStringLiteral("Vantor"));
+        stored.setValue(QStringLiteral("Settings/CheckBox10"), false);
+        stored.setValue(QStringLiteral("Settings/CheckBox7"), true);
+        stored.setValue(QStringLiteral("Settings/CheckBox2"), false);
+        stored.setValue(QStringLiteral("Settings/CheckBox4"), true);
+        stored.setValue(QStringLiteral("Settings/sePasses"), 5);
+        stored.setValue(QStringLiteral("Settings/CheckBox3"), false);
+        stored.setValue(QStringLiteral("Settings/DeleteSubfolders"), true);  // newer than the old key
+    }
+    {
+        TForm1 window;
+        SettingsStore store(window, true);
+        store.Restore();
+        EXPECT_FALSE(Find<QCheckBox>(window, "CheckBox10")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(window, "CheckBox7")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(window, "CheckBox2")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(window, "CheckBox4")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(window, "CheckBox3")->isChecked());
+        EXPECT_EQ(Find<QSpinBox>(window, "sePasses")->value(), 5);
+    }
+    const QSettings stored(SettingsStore::FileName(), QSettings::IniFormat);
+    for (const QString& key : stored.allKeys()) EXPECT_FALSE(key.contains(QStringLiteral("CheckBox"))) << key.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("Settings/sePasses")));
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/MethodPseudorandom")).toString(), QStringLiteral("false"));
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/MethodRcmp")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/ExitWhenFinished")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/Passes")).toInt(), 5);
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/DeleteSubfolders")).toString(), QStringLiteral("true"));
+}
+
 TEST_F(StartTest, AnEraseKeepsTheSettingsAtOnce) {
     TForm1 window;
     SettingsStore store(window, true);
@@ -240,7 +294,7 @@ TEST_F(StartTest, AnEraseKeepsTheSettingsAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Erasing(); }, 120000));
     ASSERT_FALSE(QFile::exists(Path("file two")));
     const QSettings stored(SettingsStore::FileName(), QSettings::IniFormat);
-    EXPECT_EQ(stored.value(QStringLiteral("Settings/sePasses")).toInt(), 3);
+    EXPECT_EQ(stored.value(QStringLiteral("Settings/Passes")).toInt(), 3);
 }
 
 TEST_F(StartTest, NoSettingsStartsFromTheDefaultsAndKeepsNothing) {
