@@ -114,6 +114,7 @@ void ItemList::Add(const QStringList& paths) {
             row->setToolTip(column, path);
         }
         row->setData(kPathColumn, Qt::UserRole, path);
+        row->setData(kKindColumn, Qt::UserRole, kind != platform::EntryKind::Missing);
     }
     result_->clear();
     show();
@@ -122,9 +123,13 @@ void ItemList::Add(const QStringList& paths) {
 }
 
 void ItemList::ForgetGone() {
+    // A row listed as not found stays: the erase could not have taken it, and says so.
     for (int i = rows_->topLevelItemCount() - 1; i >= 0; --i) {
-        const QString path = rows_->topLevelItem(i)->data(kPathColumn, Qt::UserRole).toString();
-        if (platform::KindOf(FileSystemPath(path)) == platform::EntryKind::Missing) delete rows_->topLevelItem(i);
+        QTreeWidgetItem* row = rows_->topLevelItem(i);
+        const bool wasThere = row->data(kKindColumn, Qt::UserRole).toBool();
+        if (wasThere && platform::KindOf(FileSystemPath(row->data(kPathColumn, Qt::UserRole).toString())) ==
+                            platform::EntryKind::Missing)
+            delete row;
     }
     UpdateButtons();
     emit Changed();

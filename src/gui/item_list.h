@@ -30,8 +30,8 @@ public:
     // Adds the paths not in the list yet (absolute, as given), each with what it is now; a path
     // that names nothing is listed as not found, never left out. Shows the list.
     void Add(const QStringList& paths);
-    // Drops the rows whose item is gone from the disk (after an erase); the list hides when none
-    // is left.
+    // Drops the rows whose item was there when listed and is gone now (after an erase); the list
+    // hides when none is left.
     void ForgetGone();
     void Clear();
     QStringList Paths() const;

@@ -61,7 +61,6 @@ using testing::WriteFilled;
 
 using Calls = std::vector<std::string>;
 
-// An erase that ran shows no box after it: its result line and "Save report..." tell the rest.
 const char kErasedStyle[] = "color: #008000;";
 const char kNotErasedStyle[] = "color: #c00000;";
 

@@ -47,7 +47,6 @@ using testing::WriteFileText;
 
 using Calls = std::vector<std::string>;
 
-// An erase that ran shows no box after it: its result line and "Save report..." tell the rest.
 const QString kErasedStyle = QStringLiteral("color: #008000;");
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
