@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>Dialogs</name>
-    <message>
-        <source>Erase &amp;anyway</source>
-        <translation>&amp;Trotzdem löschen</translation>
-    </message>
-</context>
-<context>
     <name>FolderProgress</name>
     <message>
         <source>Erasing a folder</source>
@@ -115,12 +108,20 @@
         <translation>Kopien der Daten von %1 können auf diesem Speicher nach dem Überschreiben erhalten bleiben:</translation>
     </message>
     <message>
-        <source>Erased....    (%1) Files Deleted, but may still be readable on this storage</source>
-        <translation>Gelöscht....    (%1) Dateien gelöscht, aber auf diesem Speicher möglicherweise noch lesbar</translation>
+        <source>Overwriting cannot reach the old data on this storage:</source>
+        <translation>Überschreiben erreicht die alten Daten auf diesem Speicher nicht:</translation>
     </message>
     <message>
-        <source>The items were erased, but may still be readable on this storage:</source>
-        <translation>Die Einträge wurden gelöscht, sind auf diesem Speicher aber möglicherweise noch lesbar:</translation>
+        <source>Copies of the data may remain on this storage after it is overwritten:</source>
+        <translation>Kopien der Daten können auf diesem Speicher nach dem Überschreiben erhalten bleiben:</translation>
+    </message>
+    <message>
+        <source>but overwriting could not reach the old data</source>
+        <translation>aber das Überschreiben erreichte die alten Daten nicht</translation>
+    </message>
+    <message>
+        <source>but copies may remain</source>
+        <translation>aber Kopien können erhalten bleiben</translation>
     </message>
 </context>
 <context>
@@ -257,6 +258,16 @@
         <source>&amp;About</source>
         <translation>Ü&amp;ber Vantor</translation>
     </message>
+    <message>
+        <source>Eraser</source>
+        <comment>tab</comment>
+        <translation>Vernichten</translation>
+    </message>
+    <message>
+        <source>Eraser</source>
+        <comment>settings group of the method</comment>
+        <translation>Verfahren</translation>
+    </message>
 </context>
 <context>
     <name>TVelProgressDialog</name>
@@ -296,10 +307,6 @@
 The paths given are put into the window; nothing is erased before you press Erase.</source>
         <translation>Vantor überschreibt Dateien und Ordner so, dass ihr Inhalt nicht wieder gelesen werden kann, und löscht sie dann.
 Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn Sie auf „Löschen“ drücken.</translation>
-    </message>
-    <message>
-        <source>A folder and a file to put into the window.</source>
-        <translation>Ein Ordner und eine Datei, die ins Fenster übernommen werden.</translation>
     </message>
     <message>
         <source>Eraser Progress (%1 pass %2/%3) %4</source>
@@ -473,12 +480,145 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
         <source>attributes</source>
         <translation>Attribute</translation>
     </message>
+    <message>
+        <source>Files and folders to put into the window.</source>
+        <translation>Dateien und Ordner, die ins Fenster übernommen werden.</translation>
+    </message>
 </context>
 <context>
     <name>vantor::Dialogs</name>
     <message>
         <source>&amp;Erase</source>
         <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Erase &amp;anyway</source>
+        <translation>&amp;Trotzdem löschen</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::DrivesPage</name>
+    <message>
+        <source>loop device on %1</source>
+        <translation>Loop-Gerät auf %1</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Erase checked drives</source>
+        <translation>Markierte Laufwerke &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Verify: read the drive back after the last step</source>
+        <translation>&amp;Prüfen: das Laufwerk nach dem letzten Schritt zurücklesen</translation>
+    </message>
+    <message>
+        <source>Erase whole drives: every byte of each checked drive is overwritten. A drive that is mounted, holds swap or the running system, or is used by another device cannot be checked; the reason is shown beside it.</source>
+        <translation>Ganze Laufwerke löschen: jedes Byte jedes markierten Laufwerks wird überschrieben. Ein Laufwerk, das eingehängt ist, Auslagerungsspeicher oder das laufende System enthält oder von einem anderen Gerät benutzt wird, kann nicht markiert werden; der Grund steht daneben.</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Laufwerk</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>No last step</source>
+        <translation>Kein letzter Schritt</translation>
+    </message>
+    <message>
+        <source>Then have the drive zero every block</source>
+        <translation>Danach jeden Block vom Laufwerk nullen lassen</translation>
+    </message>
+    <message>
+        <source>Then have the drive discard every block</source>
+        <translation>Danach jeden Block vom Laufwerk verwerfen lassen</translation>
+    </message>
+    <message>
+        <source>free</source>
+        <translation>frei</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Erase these drives? Everything on them is destroyed and cannot be brought back.
+%1</source>
+        <translation>Diese Laufwerke löschen? Alles darauf wird vernichtet und lässt sich nicht zurückholen.
+%1</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>zeroing</source>
+        <translation>nullt</translation>
+    </message>
+    <message>
+        <source>discarding</source>
+        <translation>verwirft</translation>
+    </message>
+    <message>
+        <source>verifying</source>
+        <translation>prüft</translation>
+    </message>
+    <message>
+        <source>pass %1 of %2</source>
+        <translation>Durchgang %1 von %2</translation>
+    </message>
+    <message>
+        <source>erased and verified</source>
+        <translation>gelöscht und geprüft</translation>
+    </message>
+    <message>
+        <source>erased</source>
+        <translation>gelöscht</translation>
+    </message>
+    <message>
+        <source>cancelled: not erased (%1 written)</source>
+        <translation>abgebrochen: nicht gelöscht (%1 geschrieben)</translation>
+    </message>
+    <message>
+        <source>failed: not erased (%1 written): %2</source>
+        <translation>fehlgeschlagen: nicht gelöscht (%1 geschrieben): %2</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>fertig</translation>
+    </message>
+    <message>
+        <source>not erased</source>
+        <translation>nicht gelöscht</translation>
+    </message>
+    <message>
+        <source>%1 of %2 drives erased.</source>
+        <translation>%1 von %2 Laufwerken gelöscht.</translation>
     </message>
 </context>
 <context>
@@ -493,7 +633,7 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
     </message>
     <message>
         <source>Wipe the free space of the disk holding:</source>
-        <translation>Freien Speicherplatz des Datenträgers überschreiben, auf dem liegt:</translation>
+        <translation>Freien Speicherplatz des Datenträgers überschreiben, auf dem dieser Ordner liegt:</translation>
     </message>
     <message>
         <source>Wipe the free space of the disk that holds this folder?
@@ -506,6 +646,119 @@ About %2 free will be filled with %3 data, %4 passes, then released; nothing tha
 %1
 
 Etwa %2 freier Platz werden mit %3, %4 Durchgänge, gefüllt und dann wieder freigegeben; nichts Vorhandenes wird angetastet. Solange der Datenträger voll ist, können andere Programme möglicherweise nicht darauf schreiben.</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::ItemList</name>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Anderes</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>folder, only the files directly in it: </source>
+        <translation>Ordner, nur die Dateien direkt darin: </translation>
+    </message>
+    <message>
+        <source>folder: </source>
+        <translation>Ordner: </translation>
+    </message>
+    <message>
+        <source>Items to Erase</source>
+        <translation>Zu löschende Elemente</translation>
+    </message>
+    <message>
+        <source>Re&amp;move</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Erase &amp;All</source>
+        <translation>&amp;Alle löschen</translation>
+    </message>
+    <message>
+        <source>Items to erase</source>
+        <translation>Zu löschende Elemente</translation>
+    </message>
+    <message>
+        <source>Remove the selected items from the list</source>
+        <translation>Die gewählten Elemente aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Erase all items of the list</source>
+        <translation>Alle Elemente der Liste löschen</translation>
+    </message>
+    <message>
+        <source>Result of the last erase of the list</source>
+        <translation>Ergebnis des letzten Löschens der Liste</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message numerus="yes">
+        <source>Erase these %n items?</source>
+        <translation>
+            <numerusform>Dieses %n Element löschen?</numerusform>
+            <numerusform>Diese %n Elemente löschen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>In all: </source>
+        <translation>Insgesamt: </translation>
+    </message>
+    <message>
+        <source>Method: </source>
+        <translation>Verfahren: </translation>
+    </message>
+    <message>
+        <source>Refused by the erase and left where they are: %1.</source>
+        <translation>Vom Löschen abgelehnt und an ihrem Ort belassen: %1.</translation>
+    </message>
+    <message>
+        <source>What is erased cannot be brought back.</source>
+        <translation>Was gelöscht ist, lässt sich nicht zurückholen.</translation>
+    </message>
+</context>
+<context>
+    <name>vantor::ReportFieldsBox</name>
+    <message>
+        <source>Erasure report</source>
+        <translation>Löschbericht</translation>
+    </message>
+    <message>
+        <source>&amp;Save fields</source>
+        <translation>Felder &amp;speichern</translation>
+    </message>
+    <message>
+        <source>The report fields could not be saved: %1</source>
+        <translation>Die Berichtsfelder konnten nicht gespeichert werden: %1</translation>
     </message>
 </context>
 <context>
@@ -559,10 +812,6 @@ Gelöschtes lässt sich nicht wiederherstellen.</translation>
     <message>
         <source>) Files Deleted</source>
         <translation>) Dateien gelöscht</translation>
-    </message>
-    <message>
-        <source>The operation completed.</source>
-        <translation>Der Vorgang ist abgeschlossen.</translation>
     </message>
     <message>
         <source>Cancelled....    </source>
@@ -656,10 +905,6 @@ Bis dahin nicht gelöschte Einträge bleiben, wo sie sind, und sind möglicherwe
         </translation>
     </message>
     <message>
-        <source>Erased, but may still be readable on this storage</source>
-        <translation>Gelöscht, aber auf diesem Speicher möglicherweise noch lesbar</translation>
-    </message>
-    <message>
         <source>Verify the last pass</source>
         <translation>Letzten Durchgang prüfen</translation>
     </message>
@@ -670,10 +915,6 @@ Bis dahin nicht gelöschte Einträge bleiben, wo sie sind, und sind möglicherwe
     <message>
         <source>Free Space Wiped</source>
         <translation>Freier Speicherplatz überschrieben</translation>
-    </message>
-    <message>
-        <source>The free space was wiped.</source>
-        <translation>Der freie Speicherplatz wurde überschrieben.</translation>
     </message>
     <message>
         <source>The wipe was cancelled and its files were deleted. The free space may still hold the data of files deleted earlier.</source>
@@ -696,16 +937,8 @@ Refused by the erase and left where they are: %1. The first:</source>
 Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
     </message>
     <message>
-        <source>Counting what the erase would take...</source>
-        <translation>Zählen, was gelöscht würde...</translation>
-    </message>
-    <message>
         <source>Cancelled; nothing was erased.</source>
         <translation>Abgebrochen; nichts wurde gelöscht.</translation>
-    </message>
-    <message>
-        <source>Files overwritten only in part and kept: %1. The rest of their data is still readable.</source>
-        <translation>Nur teilweise überschriebene und behaltene Dateien: %1. Der Rest ihrer Daten ist noch lesbar.</translation>
     </message>
     <message>
         <source>Erased....    (%1) Files Deleted</source>
@@ -751,11 +984,38 @@ Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
         <source>Wiped....    %1: %2</source>
         <translation>Überschrieben....    %1: %2</translation>
     </message>
+    <message numerus="yes">
+        <source>Ones - %n Passes</source>
+        <translation>
+            <numerusform>Einsen - %n Durchgang</numerusform>
+            <numerusform>Einsen - %n Durchgänge</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Pseudorandom - %n Passes</source>
+        <translation>
+            <numerusform>Pseudozufall - %n Durchgang</numerusform>
+            <numerusform>Pseudozufall - %n Durchgänge</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>The free space was filled, but the data of files deleted earlier may still be readable (%1):
-%2</source>
-        <translation>Der freie Speicherplatz wurde gefüllt, aber die Daten früher gelöschter Dateien können noch lesbar sein (%1):
-%2</translation>
+        <source>Not found: %1</source>
+        <translation>Nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>Counting...</source>
+        <translation>Zählt...</translation>
+    </message>
+    <message>
+        <source>Erased, </source>
+        <translation>Gelöscht, </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n Element</numerusform>
+            <numerusform>%n Elemente</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -357,6 +357,21 @@ TEST_F(StartTest, AGermanDesktopGetsTheGermanWindow) {
     EXPECT_EQ(Find<QMenu>(window, "Files1")->title(), QStringLiteral("&Datei"));
     auto* pages = Find<QTabWidget>(window, "PageControl1");
     EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>(window, "TabSheet2"))), QStringLiteral("Einstellungen"));
+    // The tab, the method's group and the button each have a word of their own.
+    EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>(window, "TabSheet1"))), QStringLiteral("Vernichten"));
+    EXPECT_EQ(Find<QGroupBox>(window, "GroupBox3")->title(), QStringLiteral("Verfahren"));
+    // The free-space line has its subject.
+    QStringList freeSpaceLabels;
+    for (QLabel* label : Find<QGroupBox>(window, "FreeSpaceGroup")->findChildren<QLabel*>()) freeSpaceLabels << label->text();
+    EXPECT_TRUE(freeSpaceLabels.contains(
+        QStringLiteral("Freien Speicherplatz des Datenträgers überschreiben, auf dem dieser Ordner liegt:")))
+        << freeSpaceLabels.join(QLatin1Char('|')).toStdString();
+    // Plural forms by the count.
+    Find<QSpinBox>(window, "sePasses")->setValue(3);
+    EXPECT_EQ(Find<QCheckBox>(window, "CheckBox10")->text(), QStringLiteral("Pseudozufall - 3 Durchgänge"));
+    EXPECT_EQ(Find<QCheckBox>(window, "CheckBox8")->text(), QStringLiteral("Einsen - 3 Durchgänge"));
+    Find<QSpinBox>(window, "sePasses")->setValue(1);
+    EXPECT_EQ(Find<QCheckBox>(window, "CheckBox10")->text(), QStringLiteral("Pseudozufall - 1 Durchgang"));
     // The engine's texts through TranslateText.
     EXPECT_EQ(TranslateText("%1 seconds"), "%1 Sekunden");
 
