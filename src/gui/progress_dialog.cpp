@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/work_progress.h"
 #include "text/format.h"
 #include "ui_progress_dialog.h"
 
@@ -131,23 +132,9 @@ void TVelProgressDialog::SetCaption(const std::string& caption) {
     const QString text = title;
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
-    // The path, from its first separator after a blank, goes on a line of its own, shortened in
-    // the middle so that both the top folders and the file's name stay in view.
     QLabel* item = ui_->lblItem;
-    const QFontMetrics metrics = item->fontMetrics();
-    const int width = ui_->pgbOverall->minimumWidth();
-    const qsizetype pathAt = text.startsWith(u'/') ? 0 : text.indexOf(QStringLiteral(" /"));
-    QString shown;
-    if (pathAt < 0) {
-        shown = metrics.elidedText(text, Qt::ElideMiddle, width);
-    } else {
-        const QString before = text.left(pathAt).trimmed();
-        const QString path = text.mid(pathAt).trimmed();
-        if (!before.isEmpty()) shown = metrics.elidedText(before, Qt::ElideRight, width) + u'\n';
-        shown += metrics.elidedText(path, Qt::ElideMiddle, width);
-    }
     item->setToolTip(text);
-    item->setText(shown);
+    item->setText(TwoLineCaption(text, item->fontMetrics(), ui_->pgbOverall->minimumWidth()));
 }
 
 QString TVelProgressDialog::ItemText() const { return ui_->lblItem->text(); }

@@ -57,9 +57,20 @@ WorkProgressDialog::WorkProgressDialog(const QString& title, std::function<WorkS
     Refresh();
 }
 
+QString TwoLineCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    const qsizetype pathAt = caption.startsWith(u'/') ? 0 : caption.indexOf(QStringLiteral(" /"));
+    if (pathAt < 0) return metrics.elidedText(caption, Qt::ElideMiddle, width);
+    const QString before = caption.left(pathAt).trimmed();
+    const QString path = caption.mid(pathAt).trimmed();
+    QString shown;
+    if (!before.isEmpty()) shown = metrics.elidedText(before, Qt::ElideRight, width) + u'\n';
+    return shown + metrics.elidedText(path, Qt::ElideMiddle, width);
+}
+
 void WorkProgressDialog::Refresh() {
     const WorkSnapshot now = poll_();
-    heading_->setText(heading_->fontMetrics().elidedText(now.heading, Qt::ElideMiddle, kHeadingWidth));
+    heading_->setText(TwoLineCaption(now.heading, heading_->fontMetrics(), kHeadingWidth));
+    heading_->setToolTip(now.heading);
     details_->setText(now.details);
     estimate_->setText(TimeLeftText(now.secondsLeft));
     // A bar with an empty range runs as a busy indicator: work whose size is still being found.

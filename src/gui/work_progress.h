@@ -8,12 +8,19 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace vantor {
+
+// A caption such as "Eraser Progress (Pseudorandom pass 1/3) /mnt/disk/folder/file" for a label
+// `width` pixels wide: the part before the path on a line of its own, kept whole as far as it
+// fits, and the path (from its first separator after a blank) shortened in its middle, so that
+// the method and both the top folders and the file's name stay in view.
+QString TwoLineCaption(const QString& caption, const QFontMetrics& metrics, int width);
 
 // What the dialog shows at one moment.
 struct WorkSnapshot {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gui/progress_dialog.h"
+#include "gui/work_progress.h"
 
 // Failures print texts, not arrays of bytes.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -363,6 +364,27 @@ TEST_F(ProgressDialogTest, CancelPressedWhileTheCallerMovesTheBarIsSeenAtItsNext
     dialog.SetRangeHigh64(100);
     EXPECT_TRUE(dialog.CancelRequested());
     EXPECT_FALSE(CancelButton()->isEnabled());
+}
+
+// The whole folder's dialog shows the method on a line of its own, whole, and the path below it
+// shortened in its middle: both the top folders and the file's name stay in view.
+TEST(WorkProgressDialogTest, TheHeadingKeepsTheMethodWholeAndShortensThePathInItsMiddle) {
+    const QString method = QStringLiteral("Eraser Progress (Pseudorandom pass 1/3)");
+    QString path = QStringLiteral("/mnt/ext4/guidemo");
+    for (int i = 0; i < 30; ++i) path += QStringLiteral("/folder%1").arg(i);
+    path += QStringLiteral("/.hidden/key");
+    vantor::WorkSnapshot snapshot;
+    snapshot.heading = method + QLatin1Char(' ') + path;
+    vantor::WorkProgressDialog dialog(QStringLiteral("Erasing"), [&] { return snapshot; });
+    auto* heading = dialog.findChild<QLabel*>(QStringLiteral("Heading"));
+    ASSERT_NE(heading, nullptr);
+    const QStringList lines = heading->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << heading->text().toStdString();
+    EXPECT_EQ(lines[0], method);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("/mnt/ext4"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("/.hidden/key"))) << lines[1].toStdString();
+    EXPECT_LT(lines[1].size(), path.size());
+    EXPECT_EQ(heading->toolTip(), snapshot.heading);
 }
 
 }  // namespace
