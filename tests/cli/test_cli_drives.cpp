@@ -101,6 +101,9 @@ TEST(CliDrives, FinishDiscardReadsBackAsZeros) {
     ASSERT_TRUE(item.is_object()) << result.out;
     EXPECT_EQ(item["outcome"], "done");
     EXPECT_EQ(item["verify"]["verified"], true);
+    EXPECT_EQ(item["finish"]["step"], "discard");
+    EXPECT_EQ(item["finish"]["done"], true);
+    EXPECT_EQ(item["drive"]["path"], drive.Device());
     const Bytes image = ReadFileBytes(drive.Image());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0; }));
 }
