@@ -1,15 +1,21 @@
 // --dry-run: the erase's own plan, listed; nothing is opened for writing. What the erase would
 // refuse is listed as refused, with its reason, and nothing below a refused folder is listed.
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "cli/disk.h"
+#include "cli/drives.h"
 #include "cli/output.h"
 #include "cli/run.h"
+#include "engine/drive_erase.h"
 #include "engine/storage.h"
 #include "engine/walk_plan.h"
+#include "platform/drives.h"
 
 namespace vantor::cli {
 
@@ -19,6 +25,16 @@ using platform::EntryKind;
 
 bool Overwritten(TPlannedAction action) {
     return action == TPlannedAction::Overwrite || action == TPlannedAction::OverwriteDelete;
+}
+
+// What the drive erase would refuse a whole drive for now (mounted, swap, the running system...);
+// the plan walk knows nothing of a drive's users, so without this a mounted drive would be listed
+// as overwritten.
+std::string DriveRefusalOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || !NamesWholeDrive(path)) return {};
+    const std::optional<platform::Drive> drive = platform::DriveOf(st.st_rdev);
+    return drive ? DriveRefusal(*drive) : std::string();
 }
 
 }  // namespace
@@ -53,6 +69,13 @@ int DryRun(const Options& options, Output& output) {
                 std::string where = item.MountPoint.empty() ? DisplayPath(path) : DisplayPath(item.MountPoint);
                 if (!item.FileSystemType.empty()) where += " (" + item.FileSystemType + ")";
                 output.Warning(where + ": " + StorageVerdictName(item.Storage) + ": " + item.StorageReason);
+            }
+            if (options.device && item.Kind == EntryKind::BlockDevice && Overwritten(item.Action)) {
+                if (std::string refusal = DriveRefusalOf(item.Path); !refusal.empty()) {
+                    item.Action = TPlannedAction::Refuse;
+                    item.Step = ssRefusedKind;
+                    item.Reason = std::move(refusal);
+                }
             }
             const bool refusedItem = item.Action == TPlannedAction::Refuse;
             const bool holds = item.Action == TPlannedAction::RemoveFolder && holdingRefused.count(item.Path) != 0;

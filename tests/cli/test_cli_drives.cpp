@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "cli_runner.h"
 #include "support/drive_fixtures.h"
@@ -134,6 +135,19 @@ TEST(CliDrives, DrivesInUseAreRefusedWithTheirReasonAndLeftUntouched) {
     }
     if (!system.empty()) args.push_back(system);
 
+    // The dry run plans what the erase will do: the drives in use refused with the same words.
+    std::vector<std::string> dry = args;
+    dry.insert(dry.begin(), "--dry-run");
+    const CliResult planned = RunCli(dry, work.Path());
+    EXPECT_EQ(planned.status, 1);
+    std::map<std::string, std::string> plannedRefusal;
+    for (const nlohmann::json& entry : JsonLines(planned.out)) {
+        if (entry["type"] != "entry") continue;
+        const bool inUse = entry["path"] != free.Device();
+        EXPECT_EQ(entry["action"], inUse ? "refuse" : "overwrite") << entry.dump();
+        if (inUse) plannedRefusal[entry["path"]] = entry.value("reason", "");
+    }
+
     const CliResult result = RunCli(args, work.Path());
     EXPECT_EQ(result.status, 1);
     const std::vector<nlohmann::json> lines = JsonLines(result.out);
@@ -154,6 +168,7 @@ TEST(CliDrives, DrivesInUseAreRefusedWithTheirReasonAndLeftUntouched) {
         EXPECT_EQ(item["step"], "refused");
         EXPECT_EQ(item["bytes_overwritten"], 0);
         EXPECT_NE(item["reason"].get<std::string>().find(r.said), std::string::npos) << item.dump();
+        EXPECT_EQ(plannedRefusal[r.device], item["reason"].get<std::string>());
         EXPECT_NE(result.err.find("vantor-cli: " + r.device + ": refused: " + r.said), std::string::npos) << result.err;
     }
     EXPECT_TRUE(mounted.ImageContains(AsBytes("MOUNTED-KEPT-")));
