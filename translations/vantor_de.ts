@@ -131,10 +131,6 @@
         <translation>Vantor</translation>
     </message>
     <message>
-        <source>Eraser</source>
-        <translation>Löschen</translation>
-    </message>
-    <message>
         <source>Folder Delete</source>
         <translation>Ordner löschen</translation>
     </message>
@@ -745,6 +741,10 @@ Etwa %2 freier Platz werden mit %3, %4 Durchgänge, gefüllt und dann wieder fre
         <source>What is erased cannot be brought back.</source>
         <translation>Was gelöscht ist, lässt sich nicht zurückholen.</translation>
     </message>
+    <message>
+        <source>Erase this item?</source>
+        <translation>Dieses Element löschen?</translation>
+    </message>
 </context>
 <context>
     <name>vantor::ReportFieldsBox</name>
@@ -1016,6 +1016,78 @@ Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
             <numerusform>%n Element</numerusform>
             <numerusform>%n Elemente</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>1 pass</source>
+        <translation>1 Durchgang</translation>
+    </message>
+    <message>
+        <source>1 item</source>
+        <translation>1 Element</translation>
+    </message>
+    <message>
+        <source>Folder to erase</source>
+        <translation>Zu löschender Ordner</translation>
+    </message>
+    <message>
+        <source>Choose the folder to erase</source>
+        <translation>Den zu löschenden Ordner wählen</translation>
+    </message>
+    <message>
+        <source>Erase the folder</source>
+        <translation>Den Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Result of the last folder erase</source>
+        <translation>Ergebnis des letzten Ordnerlöschens</translation>
+    </message>
+    <message>
+        <source>File to erase</source>
+        <translation>Zu löschende Datei</translation>
+    </message>
+    <message>
+        <source>Choose the file to erase</source>
+        <translation>Die zu löschende Datei wählen</translation>
+    </message>
+    <message>
+        <source>Erase the file</source>
+        <translation>Die Datei löschen</translation>
+    </message>
+    <message>
+        <source>Result of the last file erase</source>
+        <translation>Ergebnis des letzten Dateilöschens</translation>
+    </message>
+    <message>
+        <source>Progress of the file erase</source>
+        <translation>Fortschritt des Dateilöschens</translation>
+    </message>
+    <message>
+        <source>Number of passes per file</source>
+        <translation>Anzahl der Durchgänge je Datei</translation>
+    </message>
+    <message>
+        <source>Folder on the disk whose free space is wiped</source>
+        <translation>Ordner auf dem Datenträger, dessen freier Speicherplatz überschrieben wird</translation>
+    </message>
+    <message>
+        <source>Choose the folder on the disk whose free space is wiped</source>
+        <translation>Den Ordner auf dem Datenträger wählen, dessen freier Speicherplatz überschrieben wird</translation>
+    </message>
+    <message>
+        <source>Wipe the free space</source>
+        <translation>Den freien Speicherplatz überschreiben</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>Homepage</translation>
+    </message>
+    <message>
+        <source>Save the report of the last erase</source>
+        <translation>Den Bericht des letzten Löschens speichern</translation>
     </message>
 </context>
 <context>

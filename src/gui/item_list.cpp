@@ -164,7 +164,7 @@ QString ItemList::Question(const QStringList& paths, const std::vector<ErasePlan
         list += QStringLiteral("\n") + paths[static_cast<qsizetype>(i)] + QStringLiteral("  (") + What(plans[i]) +
                 QLatin1Char(')');
     }
-    QString text = tr("Erase these %n items?", nullptr, static_cast<int>(plans.size())) + QLatin1Char('\n') + list +
+    QString text = (plans.size() == 1 ? tr("Erase this item?") : tr("Erase these %n items?", nullptr, static_cast<int>(plans.size()))) + QLatin1Char('\n') + list +
                    QStringLiteral("\n\n") + tr("In all: ") + FilesAndSize(all.items, all.bytes) + QLatin1Char('\n') +
                    tr("Method: ") + method;
     if (all.refused > 0)

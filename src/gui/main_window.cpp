@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
@@ -94,6 +95,36 @@ TForm1::TForm1(QWidget* parent)
     ApplyStoredSettings();
     ConnectHandlers();
     FormCreate();
+    NameControls();
+}
+
+void TForm1::NameControls() {
+    // Screen readers, and tools that read the window from outside, find each control by these.
+    const std::pair<QWidget*, QString> named[] = {
+        {ui->Edit2, tr("Folder to erase")},
+        {ui->Button4, tr("Choose the folder to erase")},
+        {ui->Button5, tr("Erase the folder")},
+        {ui->Label2, tr("Result of the last folder erase")},
+        {ui->Edit1, tr("File to erase")},
+        {ui->Button1, tr("Choose the file to erase")},
+        {ui->Button3, tr("Erase the file")},
+        {ui->Label5, tr("Result of the last file erase")},
+        {ui->ProgressBar1, tr("Progress of the file erase")},
+        {ui->sePasses, tr("Number of passes per file")},
+        {freeSpace_->Folder(), tr("Folder on the disk whose free space is wiped")},
+        {freeSpace_->Picker(), tr("Choose the folder on the disk whose free space is wiped")},
+        {freeSpace_->Erase(), tr("Wipe the free space")},
+        {ui->PageControl1, tr("Pages")},
+        {ui->Label7, tr("Homepage")},
+    };
+    for (const auto& [widget, name] : named) widget->setAccessibleName(name);
+    for (QPushButton* report : findChildren<QPushButton*>(QStringLiteral("SaveReport")))
+        report->setAccessibleName(tr("Save the report of the last erase"));
+    // The rest say what their text says, without the accelerator's mark.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
+            button->setAccessibleName(QString(button->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+    }
 }
 
 TForm1::~TForm1() {
@@ -292,6 +323,16 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// English has no plural forms of its own in the translations: the singular is a text of its own,
+// and a translation gives the forms its language needs for the rest.
+QString PassesText(std::int32_t passes) {
+    return passes == 1 ? TForm1::tr("1 pass") : TForm1::tr("%n passes", nullptr, passes);
+}
+
+QString ItemsText(qsizetype items) {
+    return items == 1 ? TForm1::tr("1 item") : TForm1::tr("%n items", nullptr, static_cast<int>(items));
+}
+
 // How many times the erase runs over each file: its passes and the read-backs of verification.
 std::int32_t Rounds(const TShredder& shredder) {
     const std::int32_t passes = shredder.PassTotal();
@@ -369,7 +410,7 @@ void TForm1::ConfirmFolderErase(const QString& folderText, const ErasePlan& plan
             tr("Erase %1?").arg(what) + QStringLiteral("\n\n") + folderText + QStringLiteral("\n\n") +
             FilesAndSize(plan.items, plan.bytes) + tr("\nMethod: ") +
             LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
-            tr("%n passes", nullptr, ShredderObj.PassTotal()) + RefusalsText(plan) +
+            PassesText(ShredderObj.PassTotal()) + RefusalsText(plan) +
             tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question, plan.storage, folderText)) return;
     }
@@ -537,7 +578,7 @@ void TForm1::ConfirmFileErase(const QString& path, std::int32_t passes, const Er
         }
         const QString question = tr("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
                                  FilesAndSize(1, plan.bytes) + tr("\nMethod: random bytes, ") +
-                                 tr("%n passes", nullptr, passes) +
+                                 PassesText(passes) +
                                  tr("\n\nWhat is erased cannot be brought back.");
         if (!ConfirmErase(question, plan.storage, path)) return;
         quickEraseStorage_ = plan.storage;
@@ -739,6 +780,19 @@ void TForm1::AddEraseExtras() {
     itemList_->AddBesideResult(itemReport_);
     Bind(itemList_->Erase(), &QPushButton::clicked, &TForm1::ItemEraseClick);
     VelDropFiles2.SetDropControl(itemList_->Rows());
+    // The rows of the page on one grid: the buttons of the last column (Erase, and "Save report..."
+    // below it, shown or not) and the pickers are as wide in every group, so that no row is
+    // pushed aside and the window does not widen when a report button appears.
+    int lastColumn = 0;
+    const std::initializer_list<QPushButton*> lastColumnButtons = {ui->Button5, ui->Button3, freeSpace_->Erase(),
+                                                                  folderReport_, freeSpaceReport_, itemReport_,
+                                                                  itemList_->Erase()};
+    for (QPushButton* button : lastColumnButtons) lastColumn = std::max(lastColumn, button->sizeHint().width());
+    for (QPushButton* button : lastColumnButtons) button->setFixedWidth(lastColumn);
+    int picker = 0;
+    for (QPushButton* button : {ui->Button4, ui->Button1, freeSpace_->Picker()})
+        picker = std::max(picker, std::min(button->sizeHint().width(), button->maximumWidth()));
+    for (QPushButton* button : {ui->Button4, ui->Button1, freeSpace_->Picker()}) button->setFixedWidth(picker);
     setTabOrder(ui->PageControl1, itemList_->Rows());
     setTabOrder(itemList_->Rows(), itemList_->Remove());
     setTabOrder(itemList_->Remove(), itemList_->Erase());
@@ -755,7 +809,7 @@ void TForm1::ItemEraseClick() {
     CopyMethod();
     ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
     ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
-    PlanThen(tr("%n items", nullptr, static_cast<int>(items.size())), items,
+    PlanThen(ItemsText(items.size()), items,
              ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
              [this, items](const std::vector<ErasePlan>& plans) { ConfirmListErase(items, plans); });
 }
@@ -765,7 +819,7 @@ void TForm1::ConfirmListErase(const QStringList& items, const std::vector<EraseP
     ErasePlan all;
     for (const ErasePlan& plan : plans) all.Add(plan);
     const QString method = LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
-                           tr("%n passes", nullptr, ShredderObj.PassTotal());
+                           PassesText(ShredderObj.PassTotal());
     // The verdict is part of the list's own question, which names every item.
     const QString question = ItemList::Question(items, plans, method);
     const bool wanted = all.storage.InPlace() ? ConfirmErase(question) : Dialogs::Current().EraseAnyway(this, question);
@@ -776,7 +830,7 @@ void TForm1::StartListErase(const QStringList& items, const ErasePlan& all) {
     const bool silent = ui->ckSilentDestroyFileDir->isChecked();
     const bool topFilesOnly = !ui->CheckBox3->isChecked();
     if (!silent) {
-        folderProgress_ = std::make_unique<FolderProgress>(tr("%n items", nullptr, static_cast<int>(items.size())),
+        folderProgress_ = std::make_unique<FolderProgress>(ItemsText(items.size()),
                                                            all.items, all.bytes, Rounds(ShredderObj), cancel_);
     }
     std::vector<std::string> paths;

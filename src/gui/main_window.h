@@ -111,6 +111,8 @@ protected:
 
 private:
     void ApplyStoredSettings();
+    // Gives every control an accessible name.
+    void NameControls();
     void ConnectHandlers();
     void FormCreate();
     // The six method boxes act as one choice that may also be empty.

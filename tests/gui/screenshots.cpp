@@ -1,12 +1,18 @@
 // Not a test: shows the main window and saves a picture of each of its pages, as they look after
-// start-up, and of the whole-folder and free-space progress dialogs part-way, into the folder
-// given (scripts/screenshots runs it under Xvfb for the README). The window speaks the desktop's
+// start-up, of the list of items a file manager handed over and of the one question before their
+// erase on storage that warns, and of the whole-folder and free-space progress dialogs part-way,
+// into the folder given (scripts/screenshots runs it under Xvfb for the README). The window speaks the desktop's
 // language; pictures of a translated window are named with it ("eraser-page-de.png").
 #include <QCoreApplication>
 #include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -14,6 +20,7 @@
 #include <atomic>
 
 #include "gui/application.h"
+#include "gui/erase_plan.h"
 #include "gui/folder_progress.h"
 #include "gui/free_space_group.h"
 #include "gui/main_window.h"
@@ -26,6 +33,35 @@ void Settle() {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool Save(QWidget& widget, const QString& path) {
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// What a file manager's "Shred with Vantor" hands over for five selected items, made for real in
+// a folder that goes away afterwards; nothing is erased.
+QStringList MakeSelection(const QTemporaryDir& temp) {
+    const QDir root(temp.path());
+    root.mkpath(QStringLiteral("Documents/old-projects/drafts"));
+    root.mkpath(QStringLiteral("Documents/tax-2019"));
+    const char* const files[][2] = {{"Documents/bank-statements.pdf", "187000"},
+                                    {"Documents/passport-scan.jpg", "2400000"},
+                                    {"Documents/old-projects/drafts/report.odt", "52000"},
+                                    {"Documents/tax-2019/return.pdf", "310000"},
+                                    {"Documents/notes.txt", "4100"}};
+    for (const auto& [name, size] : files) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly)) file.resize(QByteArray(size).toLongLong());
+    }
+    return {root.filePath(QStringLiteral("Documents/bank-statements.pdf")),
+            root.filePath(QStringLiteral("Documents/passport-scan.jpg")), root.filePath(QStringLiteral("Documents/notes.txt")),
+            root.filePath(QStringLiteral("Documents/old-projects")), root.filePath(QStringLiteral("Documents/tax-2019"))};
 }
 
 }  // namespace
@@ -53,6 +89,45 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
+
+    // The list of five items, and the one question before their erase on a copy-on-write file
+    // system: the question is grabbed and answered Cancel.
+    QTemporaryDir temp;
+    {
+        vantor::TForm1 listed;
+        listed.ShredderObj.IntCheckStorage = false;
+        listed.PlanSeam = [](const std::string& item, vantor::EraseScope scope, vantor::StorageCheck* judge,
+                             const std::atomic<bool>& cancel, vantor::PlanCounters* counters) {
+            vantor::ErasePlan plan = vantor::PlanWindowErase(item, scope, judge, cancel, counters);
+            plan.storage.Add(vantor::svNotReachable, "btrfs is copy-on-write: an overwrite goes to new blocks and the "
+                                                     "old ones keep the data until they are reused");
+            return plan;
+        };
+        listed.show();
+        listed.TakePaths(MakeSelection(temp));
+        Settle();
+        if (!Save(listed, folder.filePath(QStringLiteral("eraser-list") + suffix + QStringLiteral(".png")))) return 1;
+        bool saved = false;
+        QTimer grabQuestion;
+        QObject::connect(&grabQuestion, &QTimer::timeout, [&] {
+            QWidget* question = QApplication::activeModalWidget();
+            if (question == nullptr) return;
+            grabQuestion.stop();
+            Settle();
+            saved = Save(*question, folder.filePath(QStringLiteral("erase-confirmation") + suffix + QStringLiteral(".png")));
+            question->close();
+        });
+        grabQuestion.start(50);
+        listed.findChild<QPushButton*>(QStringLiteral("ItemErase"))->click();
+        QElapsedTimer waited;
+        waited.start();
+        while ((listed.Erasing() || grabQuestion.isActive()) && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!saved) return 1;
+    }
+
+    // The progress dialogs are shown in English only (their pictures carry no language).
+    if (!suffix.isEmpty()) return 0;
 
     // The whole-folder dialog part-way: 7 of 16 files, a third of the bytes.
     std::atomic<bool> cancel{false};

@@ -372,6 +372,44 @@ TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBoxOrTheList) {
     }
 }
 
+// The three rows of the Eraser page sit on one grid, and a "Save report..." button that appears
+// after an erase does not widen the window.
+TEST_F(MainWindowTest, TheRowsAreOnOneGridAndAReportButtonDoesNotWidenTheWindow) {
+    QCoreApplication::processEvents();
+    const auto right = [&](const char* name) {
+        QWidget* widget = Find<QWidget>(name);
+        return widget->mapTo(&window, QPoint(widget->width(), 0)).x();
+    };
+    const auto left = [&](const char* name) { return Find<QWidget>(name)->mapTo(&window, QPoint(0, 0)).x(); };
+    EXPECT_EQ(right("Button3"), right("Button5"));
+    EXPECT_EQ(right("FreeSpaceErase"), right("Button5"));
+    EXPECT_EQ(left("Button3"), left("Button5"));
+    EXPECT_EQ(left("Button1"), left("Button4"));
+    EXPECT_EQ(left("FreeSpacePicker"), left("Button4"));
+    const int width = window.width();
+    for (QPushButton* report : window.findChildren<QPushButton*>(QStringLiteral("SaveReport"))) report->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), width);
+}
+
+// Every control a user can reach has a name a screen reader says, and the "..." buttons say
+// what they pick rather than their dots.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    QStringList unnamed;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QProgressBar*>(widget) ||
+                             qobject_cast<QTreeWidget*>(widget) || qobject_cast<QTabWidget*>(widget);
+        // The spin box's own line edit is named through its box; Qt's own parts ("qt_...") by Qt.
+        if (control && !qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) &&
+            !widget->objectName().startsWith(QStringLiteral("qt_")) && widget->accessibleName().isEmpty())
+            unnamed << widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className());
+    }
+    EXPECT_EQ(unnamed, QStringList());
+    EXPECT_EQ(Find<QPushButton>("Button4")->accessibleName(), QStringLiteral("Choose the folder to erase"));
+    EXPECT_EQ(Find<QCheckBox>("CheckBox3")->accessibleName(), QStringLiteral("Delete Subfolder"));
+}
+
 TEST_F(MainWindowTest, TheWebAddressOpensInTheBrowser) {
     Find<QTabWidget>("PageControl1")->setCurrentWidget(Find<QWidget>("TabSheet3"));
     QTest::mouseClick(Find<QLabel>("Label7"), Qt::LeftButton);
