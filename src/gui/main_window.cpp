@@ -86,6 +86,12 @@ TForm1::TForm1(QWidget* parent)
         policy.setRetainSizeWhenHidden(true);
         result->setSizePolicy(policy);
     }
+    // The single-file erase's bar is shown while that erase runs: an empty bar under the tabs
+    // reads as an empty frame. Its row stays, so the window keeps its size.
+    QSizePolicy barPolicy = ui->ProgressBar1->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    ui->ProgressBar1->setSizePolicy(barPolicy);
+    ui->ProgressBar1->hide();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen* desktop = screen()) {
@@ -149,7 +155,8 @@ void TForm1::ApplyStoredSettings() {
     ShredderObj.OnNotice = [this](TShredder&, const std::string& notice) {
         reportSaver_->Note(notice);
         guiCalls_->Post([this, text = QString::fromLocal8Bit(QByteArray::fromStdString(notice))] {
-            ui->StatusBar1->showMessage(text);
+            // A line of the status bar starts as a sentence does.
+            ui->StatusBar1->showMessage(text.isEmpty() ? text : text.front().toUpper() + text.mid(1));
         });
     };
     // The journal commits the syncs of files in flight together: four erase a tree of small files
@@ -593,6 +600,7 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
     };
     auto result = std::make_shared<Result>();
     auto scale = std::make_shared<BarScale>();  // the GUI thread's
+    Bar->show();
     RunErase(
         [this, file = FileSystemPath(Path), Passes, Bar, result, scale] {
             BarThrottle throttle;
@@ -616,7 +624,8 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
                 result->cancelled = true;
             }
         },
-        [this, result] {
+        [this, result, Bar] {
+            Bar->hide();
             const StorageWarning storage = std::exchange(quickEraseStorage_, StorageWarning());
             if (result->cancelled) {
                 Dialogs::Current().Warning(

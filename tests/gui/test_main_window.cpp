@@ -372,8 +372,8 @@ TEST_F(MainWindowTest, DropsFillTheFolderBoxOrTheFileBoxOrTheList) {
     }
 }
 
-// The three rows of the Eraser page sit on one grid, and a "Save report..." button that appears
-// after an erase does not widen the window.
+// The three rows of the Eraser page sit on one grid; neither a "Save report..." button that
+// appears after an erase nor the single-file bar changes the window's size.
 TEST_F(MainWindowTest, TheRowsAreOnOneGridAndAReportButtonDoesNotWidenTheWindow) {
     QCoreApplication::processEvents();
     const auto right = [&](const char* name) {
@@ -386,10 +386,13 @@ TEST_F(MainWindowTest, TheRowsAreOnOneGridAndAReportButtonDoesNotWidenTheWindow)
     EXPECT_EQ(left("Button3"), left("Button5"));
     EXPECT_EQ(left("Button1"), left("Button4"));
     EXPECT_EQ(left("FreeSpacePicker"), left("Button4"));
-    const int width = window.width();
+    // The single-file erase's bar shows only while that erase runs, in a row kept for it.
+    EXPECT_FALSE(Find<QProgressBar>("ProgressBar1")->isVisible());
+    const QSize size = window.size();
     for (QPushButton* report : window.findChildren<QPushButton*>(QStringLiteral("SaveReport"))) report->show();
+    Find<QProgressBar>("ProgressBar1")->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.width(), width);
+    EXPECT_EQ(window.size(), size);
 }
 
 // Every control a user can reach has a name a screen reader says, and the "..." buttons say
