@@ -849,8 +849,18 @@ void TForm1::StartListErase(const QStringList& items, const ErasePlan& all) {
         [this, paths = std::move(paths), topFilesOnly, silent, outcome] {
             // Each item through the call its box would make; one that fails does not stop the
             // rest, a cancel does.
+            std::vector<std::string> folders;  // listed before, and handed to the engine
             for (const std::string& path : paths) {
                 const platform::EntryKind kind = platform::KindOf(path);
+                // An item inside a folder listed before it went with that folder.
+                const bool inErasedFolder =
+                    kind == platform::EntryKind::Missing &&
+                    std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+                        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                               path[folder.size()] == '/';
+                    });
+                if (inErasedFolder) continue;
+                if (kind == platform::EntryKind::Directory) folders.push_back(path);
                 if (cancel_) {
                     // Every item handed over is accounted for, the ones a cancel kept from being
                     // reached too.

@@ -143,6 +143,20 @@ TEST_F(ItemListTest, WhatIsNotErasedStaysListedAndIsNamed) {
     EXPECT_EQ(dialogs.calls[0].rfind("Warning:Some items could not be erased", 0), 0u) << dialogs.calls[0];
 }
 
+// A file listed after the folder that holds it goes with the folder: it is not reported as not
+// found, and the erase is a success.
+TEST_F(ItemListTest, AnItemInsideAFolderListedBeforeItGoesWithTheFolder) {
+    Find<QCheckBox>("ckConfirmErase")->setChecked(false);
+    const QStringList five = MakeFiveItems();
+    window.TakePaths({five[3], Path("multi/dA/x"), five[0]});
+    EraseList();
+    EXPECT_EQ(dialogs.calls, Calls{});
+    EXPECT_FALSE(PathExists(five[3].toStdString()));
+    EXPECT_FALSE(PathExists(five[0].toStdString()));
+    EXPECT_EQ(Find<QLabel>("ItemResult")->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
+    EXPECT_EQ(RowPaths(), QStringList());
+}
+
 // Drops onto the list add what they carry, once each; Remove takes rows out and leaves the items.
 TEST_F(ItemListTest, ADropOfThreeFilesOntoTheListAddsThreeAndRemoveTakesRowsOut) {
     const QStringList five = MakeFiveItems();
