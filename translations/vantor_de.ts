@@ -1089,6 +1089,18 @@ Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
         <source>Save the report of the last erase</source>
         <translation>Den Bericht des letzten Löschens speichern</translation>
     </message>
+    <message>
+        <source>Drives</source>
+        <translation>Laufwerke</translation>
+    </message>
+    <message>
+        <source>Drives are being erased. Cancel their erase and close Vantor once it has stopped?
+
+A drive not erased by then may still be readable.</source>
+        <translation>Laufwerke werden gelöscht. Soll ihr Löschen abgebrochen und Vantor geschlossen werden, sobald es angehalten hat?
+
+Ein Laufwerk, das bis dahin nicht gelöscht ist, kann noch lesbar sein.</translation>
+    </message>
 </context>
 <context>
     <name>vantor::WorkProgressDialog</name>

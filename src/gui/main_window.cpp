@@ -23,6 +23,7 @@
 #include "gui/application.h"
 #include "gui/bar_scale.h"
 #include "gui/dialogs.h"
+#include "gui/drives_page.h"
 #include "gui/folder_picker.h"
 #include "gui/folder_progress.h"
 #include "gui/free_space_group.h"
@@ -30,6 +31,7 @@
 #include "gui/item_list.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
+#include "gui/report_fields.h"
 #include "gui/report_saver.h"
 #include "gui/work_runner.h"
 #include "platform/platform.h"
@@ -98,10 +100,37 @@ TForm1::TForm1(QWidget* parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), desktop->availableGeometry()));
     }
 
+    AddPagesOfOthers();
     ApplyStoredSettings();
     ConnectHandlers();
     FormCreate();
     NameControls();
+}
+
+void TForm1::AddPagesOfOthers() {
+    // Whole drives, right after the Eraser page; they take the method and passes of the Settings
+    // page, read when their erase starts.
+    drives_ = new DrivesPage(ui->PageControl1);
+    drives_->setObjectName(QStringLiteral("TabSheetDrives"));
+    ui->PageControl1->insertTab(ui->PageControl1->indexOf(ui->TabSheet1) + 1, drives_, tr("Drives"));
+    drives_->SetConfigure([this](TShredder& shredder) {
+        CopyMethod();
+        shredder.IntMethod = ShredderObj.IntMethod;
+        shredder.IntPasses = ShredderObj.IntPasses;
+        shredder.OnOverwriteDataReq = ShredderObj.OnOverwriteDataReq;
+    });
+    connect(drives_, &DrivesPage::EraseFinished, this, [this] {
+        if (std::exchange(closeWhenDrivesDone_, false)) close();
+    });
+    // The erasure record's fields (organisation, operator, ...), a section of the Settings page.
+    auto* fields = new ReportFieldsBox(ui->TabSheet2);
+    fields->setObjectName(QStringLiteral("ReportFields"));
+    auto* settingsPage = static_cast<QBoxLayout*>(ui->TabSheet2->layout());
+    auto* column = new QVBoxLayout;
+    settingsPage->removeWidget(ui->GroupBox4);
+    column->addWidget(ui->GroupBox4);
+    column->addWidget(fields);
+    settingsPage->addLayout(column, 221);
 }
 
 void TForm1::NameControls() {
@@ -732,6 +761,18 @@ void TForm1::SetEraseControlsEnabled(bool enabled) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Drives are erased on the Drives page's own runner: a close waits for them as for an erase.
+    if (drives_->Running() && !Erasing()) {
+        event->ignore();
+        if (closeWhenDrivesDone_) return;
+        if (!Dialogs::Current().Question(this, tr("Drives are being erased. Cancel their erase and close Vantor once "
+                                                  "it has stopped?\n\nA drive not erased by then may still be "
+                                                  "readable.")))
+            return;
+        closeWhenDrivesDone_ = true;
+        drives_->CancelButton()->click();
+        return;
+    }
     if (!Erasing()) {
         QMainWindow::closeEvent(event);
         return;

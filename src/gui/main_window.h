@@ -39,6 +39,7 @@ namespace vantor {
 
 class GuiCalls;
 class FolderProgress;
+class DrivesPage;
 class ItemList;
 class WorkRunner;
 class FreeSpaceGroup;
@@ -206,6 +207,12 @@ private:
     QPushButton* freeSpaceReport_ = nullptr;
     ItemList* itemList_ = nullptr;
     QPushButton* itemReport_ = nullptr;
+
+    // The Drives page (whole drives, erased on a runner of its own) and the report fields on the
+    // Settings page.
+    void AddPagesOfOthers();
+    DrivesPage* drives_ = nullptr;
+    bool closeWhenDrivesDone_ = false;
 };
 
 }  // namespace vantor

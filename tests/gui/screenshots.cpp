@@ -78,16 +78,16 @@ int main(int argc, char** argv) {
     vantor::TForm1 window;
     window.show();
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-    const char* const names[] = {"eraser-page", "settings-page", "about-page"};
-    for (int page = 0; page < pages->count(); ++page) {
-        pages->setCurrentIndex(page);
+    const std::pair<const char*, const char*> named[] = {{"TabSheet1", "eraser-page"},
+                                                         {"TabSheetDrives", "drives-page"},
+                                                         {"TabSheet2", "settings-page"},
+                                                         {"TabSheet3", "about-page"}};
+    for (const auto& [page, name] : named) {
+        QWidget* shown = window.findChild<QWidget*>(QString::fromLatin1(page));
+        if (shown == nullptr) continue;
+        pages->setCurrentWidget(shown);
         Settle();
-        const QString path = folder.filePath(QString::fromLatin1(names[page]) + suffix + QStringLiteral(".png"));
-        if (!window.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
+        if (!Save(window, folder.filePath(QString::fromLatin1(name) + suffix + QStringLiteral(".png")))) return 1;
     }
 
     // The list of five items, and the one question before their erase on a copy-on-write file

@@ -359,6 +359,7 @@ TEST_F(StartTest, AGermanDesktopGetsTheGermanWindow) {
     EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>(window, "TabSheet2"))), QStringLiteral("Einstellungen"));
     // The tab, the method's group and the button each have a word of their own.
     EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>(window, "TabSheet1"))), QStringLiteral("Vernichten"));
+    EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>(window, "TabSheetDrives"))), QStringLiteral("Laufwerke"));
     EXPECT_EQ(Find<QGroupBox>(window, "GroupBox3")->title(), QStringLiteral("Verfahren"));
     // The free-space line has its subject.
     QStringList freeSpaceLabels;
