@@ -86,6 +86,12 @@ StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t 
                       const PassCallbacks& callbacks, VerifyResult& result);
 
 
+// Writes past the page cache go out in pieces this large, two of them held (one written, the next
+// gathered). A direct write waits for the device, so a small one leaves it idle between two:
+// measured against dd's 4 MiB direct writes on ext4 over a loop device, 4 MiB pieces took 1.1 to
+// 1.5 times dd's time, 8 and 16 MiB about dd's own.
+constexpr std::size_t kDirectPiece = 8u << 20;
+
 // The one routine that writes a pass, for the engine's overwrite and the single-file erase alike:
 // blocks of at most `blockSize` bytes from `source` over `range`, partial writes continued, and a
 // data sync at the end, so the pass is on the device when this returns ok. Through the page cache

@@ -15,10 +15,6 @@ namespace {
 // Bounds the wait of the final sync of a pass and keeps the page cache from filling with a whole
 // pass of dirty data.
 constexpr std::uint64_t kSyncEvery = 64ull << 20;
-// Writes past the page cache go out in pieces this large: a direct write waits for the device,
-// so a small one leaves the device idle between two. 4 MiB reached dd's rate on ext4 over a loop
-// device; 16 MiB gained nothing more.
-constexpr std::size_t kDirectChunk = 4u << 20;
 constexpr std::size_t kAlignment = platform::kReadBackAlignment;
 
 using Aligned = std::unique_ptr<std::uint8_t, void (*)(void*)>;
@@ -98,7 +94,7 @@ PieceWrite WritePiece(platform::File& file, std::uint64_t rangeStart, PieceWrite
     return piece;
 }
 
-// The aligned body of the pass past the page cache, in kDirectChunk pieces gathered from the
+// The aligned body of the pass past the page cache, in kDirectPiece pieces gathered from the
 // source's blocks (asked for in the same sizes as a buffered pass asks, so that a read-back
 // gets the same data). One piece is written while the next is gathered: gathering costs about a
 // quarter of a direct write's time on a fast disk, and the disk would wait for it. Stops at the
@@ -135,7 +131,7 @@ StepResult WriteDirect(platform::File& file, const PassRange& range, std::size_t
     };
     int current = 0;
     while (pieces < body) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kDirectChunk, body - pieces));
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kDirectPiece, body - pieces));
         std::uint8_t* const into = staging[current];
         for (std::size_t filled = 0; filled < length;) {
             if (blockLeft == 0) {
@@ -188,10 +184,10 @@ StepResult WritePass(platform::File& file, const PassRange& range, std::size_t b
     // Past the page cache where the file system takes it: a copy into the cache costs about as
     // much as the device's write on a fast disk, and the periodic syncs stop the writing while
     // they run. A file system that refuses O_DIRECT gets the buffered pass.
-    if (callbacks.TryDirect && range.start % kAlignment == 0 && range.length >= kDirectChunk &&
+    if (callbacks.TryDirect && range.start % kAlignment == 0 && range.length >= kDirectPiece &&
         platform::SetDirectWrites(file, true).ok()) {
-        Aligned first(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kDirectChunk)), std::free);
-        Aligned second(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kDirectChunk)), std::free);
+        Aligned first(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kDirectPiece)), std::free);
+        Aligned second(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kDirectPiece)), std::free);
         std::uint8_t* const staging[2] = {first.get(), second.get()};
         // A cancel thrown from a callback leaves the file as it found it too.
         struct DirectOff {

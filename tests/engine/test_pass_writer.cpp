@@ -115,7 +115,7 @@ TEST_P(PassWriterTest, WritesTheSourceInOrderOverTheRangeAlone) {
 TEST(PassWriterCancel, ReachesTheCallerWithTheFileAsFound) {
     TempDir dir;
     const std::string path = dir / "item";
-    const std::uint64_t length = 16u << 20;
+    const std::uint64_t length = 4 * kDirectPiece;
     testing::WriteFileBytes(path, Bytes(length, 0xEE));
     platform::File file;
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -127,12 +127,12 @@ TEST(PassWriterCancel, ReachesTheCallerWithTheFileAsFound) {
     PassCallbacks callbacks;
     callbacks.TryDirect = true;
     callbacks.BeforeBlock = [](std::uint64_t done) {
-        if (done >= (6u << 20)) throw Cancelled{};
+        if (done >= kDirectPiece) throw Cancelled{};
     };
     callbacks.Written = [&](std::uint64_t done) { reported = done; };
     EXPECT_THROW((void)WritePass(file, PassRange{0, length}, 1u << 20, source, callbacks), Cancelled);
     EXPECT_EQ(fcntl(file.Descriptor(), F_GETFL) & O_DIRECT, 0);
-    ASSERT_GE(reported, 6u << 20);
+    ASSERT_GE(reported, kDirectPiece);
     ASSERT_LT(reported, length);
     const Bytes after = testing::ReadFileBytes(path);
     std::uint64_t wrong = 0;
@@ -140,19 +140,21 @@ TEST(PassWriterCancel, ReachesTheCallerWithTheFileAsFound) {
     EXPECT_EQ(wrong, 0u);
 }
 
+constexpr std::uint64_t kPiece = kDirectPiece;
+
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PassWriterTest,
     ::testing::Values(
         // Whole direct pieces, blocks that divide them.
-        Case{"ExactPieces", 0, 8u << 20, 1u << 20},
+        Case{"ExactPieces", 0, 2 * kPiece, 1u << 20},
         // Blocks that straddle the pieces, and a tail shorter than the alignment.
-        Case{"OddBlocksAndTail", 0, (9u << 20) + 4096 * 3 + 777, 1000003},
+        Case{"OddBlocksAndTail", 0, 2 * kPiece + (1u << 20) + 4096 * 3 + 777, 1000003},
         // A block larger than a piece; the body ends inside it and the tail takes its rest.
-        Case{"BlockLargerThanAPiece", 0, (5u << 20) + 100, 6u << 20},
+        Case{"BlockLargerThanAPiece", 0, kPiece + (1u << 20) + 100, kPiece + (2u << 20)},
         // A segment that starts off the alignment: through the page cache all along.
-        Case{"UnalignedStart", 512, 6u << 20, 1u << 20},
+        Case{"UnalignedStart", 512, kPiece + (2u << 20), 1u << 20},
         // A segment that starts aligned, after the file's beginning.
-        Case{"AlignedSegment", 1u << 20, (4u << 20) + 4096, 65536},
+        Case{"AlignedSegment", 1u << 20, kPiece + 4096, 65536},
         // Less than a piece: too small to gain from direct writes.
         Case{"SmallerThanAPiece", 0, 12345, 4096}),
     [](const auto& tested) { return std::string(tested.param.name); });
