@@ -636,12 +636,12 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
 
 %1
 
-About %2 free will be filled with %3 data, %4 passes, then released; nothing that exists is touched. While the disk is full, other programs may fail to write to it.</source>
+About %2 free will be filled with %3 data, %4, then released; nothing that exists is touched. While the disk is full, other programs may fail to write to it.</source>
         <translation>Den freien Speicherplatz des Datenträgers überschreiben, auf dem dieser Ordner liegt?
 
 %1
 
-Etwa %2 freier Platz werden mit %3, %4 Durchgänge, gefüllt und dann wieder freigegeben; nichts Vorhandenes wird angetastet. Solange der Datenträger voll ist, können andere Programme möglicherweise nicht darauf schreiben.</translation>
+Etwa %2 freier Platz werden mit %3, %4, gefüllt und dann wieder freigegeben; nichts Vorhandenes wird angetastet. Solange der Datenträger voll ist, können andere Programme möglicherweise nicht darauf schreiben.</translation>
     </message>
 </context>
 <context>

@@ -79,6 +79,11 @@ void ErasePlan::Add(const ErasePlan& other) {
 
 QString SizeText(std::uint64_t bytes) { return QString::fromLocal8Bit(QByteArray::fromStdString(HumanBytes(bytes))); }
 
+QString PassesText(std::int32_t passes) {
+    return passes == 1 ? QCoreApplication::translate("vantor::TForm1", "1 pass")
+                       : QCoreApplication::translate("vantor::TForm1", "%n passes", nullptr, passes);
+}
+
 QString FilesAndSize(std::int64_t files, std::uint64_t bytes) {
     return QString::number(files) +
            (files == 1 ? QCoreApplication::translate("vantor::TForm1", " file, ")

@@ -48,6 +48,9 @@ struct ErasePlan {
 
 // "12 files, 3.4 MiB": what an erase would take, for the question before it.
 QString FilesAndSize(std::int64_t files, std::uint64_t bytes);
+// "1 pass", "3 passes": English has no plural forms of its own in the translations, so its
+// singular is a text of its own; a translation gives the forms its language needs.
+QString PassesText(std::int32_t passes);
 // The size in binary units (KiB, MiB, GiB), as the command line and the record give it.
 QString SizeText(std::uint64_t bytes);
 

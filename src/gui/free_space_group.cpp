@@ -77,11 +77,11 @@ void FreeSpaceGroup::AddBesideResult(QWidget* trailing) {
 QString FreeSpaceGroup::Question(const QString& folder, const TShredder& shredder) {
     const QStorageInfo storage(folder);
     return tr("Wipe the free space of the disk that holds this folder?\n\n%1\n\n"
-              "About %2 free will be filled with %3 data, %4 passes, then released; nothing that exists is "
+              "About %2 free will be filled with %3 data, %4, then released; nothing that exists is "
               "touched. While the disk is full, other programs may fail to write to it.")
         .arg(folder, Size(static_cast<std::uint64_t>(std::max<qint64>(storage.bytesAvailable(), 0))),
              QString::fromLocal8Bit(QByteArray::fromStdString(ShredMethodTitle(shredder.IntMethod))))
-        .arg(shredder.PassTotal());
+        .arg(PassesText(shredder.PassTotal()));
 }
 
 FreeSpaceProgressView::FreeSpaceProgressView(const QString& folder, std::atomic<bool>& cancel)

@@ -359,12 +359,7 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// English has no plural forms of its own in the translations: the singular is a text of its own,
-// and a translation gives the forms its language needs for the rest.
-QString PassesText(std::int32_t passes) {
-    return passes == 1 ? TForm1::tr("1 pass") : TForm1::tr("%n passes", nullptr, passes);
-}
-
+// English has no plural forms of its own in the translations (see PassesText).
 QString ItemsText(qsizetype items) {
     return items == 1 ? TForm1::tr("1 item") : TForm1::tr("%n items", nullptr, static_cast<int>(items));
 }

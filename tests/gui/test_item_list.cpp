@@ -242,8 +242,9 @@ TEST_F(ItemListTest, MethodLabelsFollowThePassCount) {
     }
 }
 
-// Sizes in binary units, as the command line and the record give them.
-TEST(SizeTextTest, SizesAreInBinaryUnits) {
+// Sizes in binary units, as the command line and the record give them; counts read right in
+// English for one and for many.
+TEST(SizeTextTest, SizesAreInBinaryUnitsAndCountsInTheirPluralForm) {
     const std::pair<std::uint64_t, const char*> cases[] = {
         {0, "0 B"},
         {1023, "1023 B"},
@@ -255,6 +256,8 @@ TEST(SizeTextTest, SizesAreInBinaryUnits) {
     for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), QString::fromLatin1(text)) << bytes;
     EXPECT_EQ(FilesAndSize(1, 105042), QStringLiteral("1 file, 102.6 KiB"));
     EXPECT_EQ(FilesAndSize(2, 2048), QStringLiteral("2 files, 2.0 KiB"));
+    EXPECT_EQ(PassesText(1), QStringLiteral("1 pass"));
+    EXPECT_EQ(PassesText(35), QStringLiteral("35 passes"));
 }
 
 }  // namespace
