@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -13,40 +12,35 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <utility>
 
-#include "engine/free_space.h"
-#include "engine/quick_erase.h"
 #include "gui/application.h"
-#include "gui/bar_scale.h"
 #include "gui/dialogs.h"
 #include "gui/drives_page.h"
+#include "gui/erase_common.h"
+#include "gui/file_erase.h"
+#include "gui/folder_erase.h"
 #include "gui/folder_picker.h"
 #include "gui/folder_progress.h"
+#include "gui/free_space_erase.h"
 #include "gui/free_space_group.h"
 #include "gui/gui_calls.h"
 #include "gui/item_list.h"
+#include "gui/item_list_erase.h"
 #include "gui/progress_dialog.h"
 #include "gui/relayed_progress.h"
 #include "gui/report_fields.h"
 #include "gui/report_saver.h"
 #include "gui/work_runner.h"
 #include "platform/platform.h"
-#include "text/format.h"
 #include "ui_main_window.h"
 #include "vantor/version.h"
 
 namespace vantor {
 
 namespace {
-
-const QString kErasedStyle = QStringLiteral("color: #008000;");
-const QString kNotErasedStyle = QStringLiteral("color: #c00000;");
-// Erased, but the storage may keep the data: never the green of a plain success.
-const QString kMayRemainStyle = QStringLiteral("color: #b35900;");
 
 // A whole decimal number that fits 32 bits, with an optional sign; anything else raises the error
 // that the error box shows. The message is put together here, never through a format string.
@@ -63,8 +57,6 @@ std::int32_t IntegerFromText(const QString& text) {
     return value;
 }
 
-std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -72,7 +64,11 @@ TForm1::TForm1(QWidget* parent)
       ui(std::make_unique<Ui::TForm1>()),
       runner_(new WorkRunner(this)),
       guiCalls_(runner_->Calls()),
-      cancel_(runner_->CancelFlag()) {
+      cancel_(runner_->CancelFlag()),
+      folderErase_(std::make_unique<FolderErase>(*this)),
+      fileErase_(std::make_unique<FileErase>(*this)),
+      itemListErase_(std::make_unique<ItemListErase>(*this)),
+      freeSpaceErase_(std::make_unique<FreeSpaceErase>(*this)) {
     LoadResources();
     ui->setupUi(this);
     AddEraseExtras();
@@ -304,93 +300,8 @@ void TForm1::Button4Click() {
     ui->Label2->hide();
 }
 
-namespace {
-
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-QString LocalText(const std::string& text) { return QString::fromLocal8Bit(QByteArray::fromStdString(text)); }
-
-// Why an item was not erased, in the words of its report.
-QString ReasonOf(const TShredReport& report) {
-    if (!report.Reason.empty()) return LocalText(report.Reason);
-    if (report.Error != 0) return LocalText(SystemErrorText(report.Error));
-    return QString::fromStdString(TranslateText(ShredStepName(report.Step)));
-}
-
-// Why the plan would refuse an item.
-QString ReasonOf(const TPlannedItem& planned) {
-    if (!planned.Reason.empty()) return LocalText(planned.Reason);
-    return QString::fromStdString(TranslateText(ShredStepName(planned.Step)));
-}
-
-// What the question before an erase adds about the entries the erase would refuse.
-QString RefusalsText(const ErasePlan& plan) {
-    if (plan.refused == 0 || !plan.firstRefused) return {};
-    const TPlannedItem& first = *plan.firstRefused;
-    return TForm1::tr("\n\nRefused by the erase and left where they are: %1. The first:").arg(plan.refused) +
-           QLatin1Char('\n') + PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
-}
-
-// The single-file erase reports a position every 500 bytes; the bar is moved only when its
-// percentage changes or some time has passed, so the window's share of the erase stays small.
-class BarThrottle {
-public:
-    void SetHigh(std::int64_t high) {
-        high_ = high;
-        lastPercent_ = -1;
-    }
-    bool Due(std::int64_t position) {
-        const int percent = high_ > 0 ? static_cast<int>(static_cast<long double>(position) * 100 / high_) : 0;
-        // The clock is read only now and then: a position comes every 500 bytes.
-        if (percent == lastPercent_ && (++sinceClock_ % kCallsPerClockRead != 0 ||
-                                        std::chrono::steady_clock::now() - last_ < kInterval))
-            return false;
-        lastPercent_ = percent;
-        last_ = std::chrono::steady_clock::now();
-        return true;
-    }
-
-private:
-    static constexpr std::chrono::milliseconds kInterval{30};
-    static constexpr unsigned kCallsPerClockRead = 256;
-    std::int64_t high_ = 0;
-    int lastPercent_ = -1;
-    unsigned sinceClock_ = 0;
-    std::chrono::steady_clock::time_point last_{};
-};
-
-// English has no plural forms of its own in the translations (see PassesText).
-QString ItemsText(qsizetype items) {
-    return items == 1 ? TForm1::tr("1 item") : TForm1::tr("%n items", nullptr, static_cast<int>(items));
-}
-
-// How many times the erase runs over each file: its passes and the read-backs of verification.
-std::int32_t Rounds(const TShredder& shredder) {
-    const std::int32_t passes = shredder.PassTotal();
-    return passes + (shredder.IntVerify == vmAllPasses ? passes : shredder.IntVerify == vmLastPass ? 1 : 0);
-}
-
-// Thrown through the single-file erase when the user cancels it: the erase stops where it is
-// and leaves the file in place.
-struct QuickEraseCancelled {};
-
-}  // namespace
-
 void TForm1::Button5Click() {
-    ui->Label2->hide();
-    const QString folderText = ui->Edit2->text();
-    CopyMethod();
-    ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
-    ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
-    // An empty box names nothing, and nothing is left to read: there is nothing to count or ask.
-    if (folderText.isEmpty()) {
-        StartFolderErase(folderText, ErasePlan{});
-        return;
-    }
-    // "Delete Subfolder" unchecked: only the files directly in the folder go; the subfolders, what
-    // they hold and the folder itself stay.
-    PlanThen(folderText, {folderText}, ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
-             [this, folderText](const std::vector<ErasePlan>& plans) { ConfirmFolderErase(folderText, plans.front()); });
+    folderErase_->Start();
 }
 
 ErasePlan TForm1::Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters) {
@@ -429,61 +340,9 @@ void TForm1::PlanThen(const QString& heading, const QStringList& items, EraseSco
         });
 }
 
-void TForm1::ConfirmFolderErase(const QString& folderText, const ErasePlan& plan) {
-    if (plan.cancelled) return;
-    // Nothing is asked about an item the erase refuses whole or cannot find: it says why itself.
-    if (plan.kind != platform::EntryKind::Missing && !plan.namedRefused) {
-        const bool isFolder = plan.kind == platform::EntryKind::Directory;
-        const QString what = !isFolder          ? tr("the file")
-                             : plan.topFilesOnly ? tr("the files directly in the folder (its subfolders stay)")
-                                                 : tr("the folder and everything in it");
-        const QString question =
-            tr("Erase %1?").arg(what) + QStringLiteral("\n\n") + folderText + QStringLiteral("\n\n") +
-            FilesAndSize(plan.items, plan.bytes) + tr("\nMethod: ") +
-            LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
-            PassesText(ShredderObj.PassTotal()) + RefusalsText(plan) +
-            tr("\n\nWhat is erased cannot be brought back.");
-        if (!ConfirmErase(question, plan.storage, folderText)) return;
-    }
-    StartFolderErase(folderText, plan);
-}
-
-void TForm1::StartFolderErase(const QString& folderText, const ErasePlan& plan) {
-    const std::string folder = FileSystemPath(folderText);
-    // A box naming nothing that exists is not a success: the folder the user meant is still on the disk.
-    const bool missing = !folderText.isEmpty() && plan.kind == platform::EntryKind::Missing;
-    const bool isFolder = plan.kind == platform::EntryKind::Directory;
-    const bool topFilesOnly = plan.topFilesOnly;
-    const bool silent = ui->ckSilentDestroyFileDir->isChecked();
-    // One dialog for the whole folder, however many files are in flight.
-    if (isFolder && !silent) {
-        folderProgress_ = std::make_unique<FolderProgress>(folderText, plan.items, plan.bytes, Rounds(ShredderObj), cancel_);
-    }
-    auto outcome = std::make_shared<TShredOutcome>(soDone);
-    RunErase(
-        [this, folder, topFilesOnly, silent, outcome] {
-            // On the folder's own handle: a folder swapped for a link after the count cannot lead
-            // the erase out of the tree.
-            if (topFilesOnly) {
-                *outcome = ShredderObj.ShredFolderFiles(folder, silent);
-                return;
-            }
-            // "Delete Subfolder" is not passed on: for a file named in the box it would limit every
-            // pass to the first segment and leave the rest readable.
-            *outcome = ShredderObj.ShredItem(folder, false, silent, false);
-        },
-        [this, folderText, missing, counted = plan.items, outcome] {
-            FinishFolderErase(ui->Label2, folderReport_, folderText, missing, counted, *outcome);
-        });
-    if (folderProgress_) folderProgress_->Show();
-}
-
 void TForm1::FinishFolderErase(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
                                std::int64_t counted, TShredOutcome outcome) {
-    const ReportSummary summary = [this] {
-        std::lock_guard lock(reportsMutex_);
-        return reports_;
-    }();
+    const ReportSummary summary = Reports();
     NoteLeftInPlace(summary);
     reportSaver_->End(reportButton);
     const QString leftInPlace = LeftInPlaceText(summary);
@@ -591,87 +450,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button3Click() {
-    ui->Label5->clear();
-    const std::int32_t passes = PassCount();
-    const QString path = ui->Edit1->text();
-    PlanThen(path, {path}, EraseScope::SingleFile,
-             [this, path, passes](const std::vector<ErasePlan>& plans) { ConfirmFileErase(path, passes, plans.front()); });
-}
-
-void TForm1::ConfirmFileErase(const QString& path, std::int32_t passes, const ErasePlan& plan) {
-    if (plan.cancelled) return;
-    // Only a file that can be erased is asked about; anything else ends in its error box.
-    if (plan.kind == platform::EntryKind::Regular) {
-        if (plan.namedRefused) {
-            const QString why = plan.firstRefused ? ReasonOf(*plan.firstRefused) : QString();
-            Dialogs::Current().Critical(this, tr("The file is not erased: %1").arg(why));
-            return;
-        }
-        const QString question = tr("Erase the file?\n\n") + path + QStringLiteral("\n\n") +
-                                 FilesAndSize(1, plan.bytes) + tr("\nMethod: random bytes, ") +
-                                 PassesText(passes) +
-                                 tr("\n\nWhat is erased cannot be brought back.");
-        if (!ConfirmErase(question, plan.storage, path)) return;
-        quickEraseStorage_ = plan.storage;
-    }
-    QuickEraseFile(path, passes, ui->ProgressBar1);
+    fileErase_->Start();
 }
 
 void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressBar* Bar) {
-    struct Result {
-        int code = 0;
-        bool cancelled = false;
-    };
-    auto result = std::make_shared<Result>();
-    auto scale = std::make_shared<BarScale>();  // the GUI thread's
-    Bar->show();
-    RunErase(
-        [this, file = FileSystemPath(Path), Passes, Bar, result, scale] {
-            BarThrottle throttle;
-            QuickEraseProgress progress;
-            progress.SetRange = [&](std::int64_t low, std::int64_t high) {
-                throttle.SetHigh(high);
-                guiCalls_->Post([Bar, scale, low, high] {
-                    *scale = BarScale(high);
-                    // An empty range would turn the bar into a busy indicator that runs on.
-                    Bar->setRange((*scale)(low), std::max((*scale)(high), 1));
-                });
-            };
-            progress.SetPosition = [&](std::int64_t position) {
-                if (cancel_) throw QuickEraseCancelled();
-                if (!throttle.Due(position)) return;
-                guiCalls_->Post([Bar, scale, position] { Bar->setValue((*scale)(position)); });
-            };
-            try {
-                result->code = QuickEraseFileData(file, Passes, progress);
-            } catch (const QuickEraseCancelled&) {
-                result->cancelled = true;
-            }
-        },
-        [this, result, Bar] {
-            Bar->hide();
-            const StorageWarning storage = std::exchange(quickEraseStorage_, StorageWarning());
-            if (result->cancelled) {
-                Dialogs::Current().Warning(
-                    this, tr("The operation was cancelled. The file was not erased and may still be readable."));
-                return;
-            }
-            if (result->code != 0) {
-                Dialogs::Current().Critical(this, QString::fromStdString(TranslateText(QuickEraseErrorText(result->code))));
-                return;
-            }
-            ui->Label5->setText(tr("Successfuly Erased"));
-            ui->Label5->setStyleSheet(kErasedStyle);
-            ui->Label5->setToolTip(QString());
-            ui->ProgressBar1->setValue(0);
-            // The question before named the storage's verdict; the line keeps it in sight.
-            if (!storage.InPlace()) {
-                ui->Label5->setText(tr("Erased, ") + storage.Summary());
-                ui->Label5->setStyleSheet(kMayRemainStyle);
-                ui->Label5->setToolTip(storage.Verdict());
-            }
-            if (ui->CheckBox4->isChecked()) close();
-        });
+    fileErase_->Run(Path, Passes, Bar);
 }
 
 void TForm1::RecordReport(const TShredReport& report) {
@@ -693,6 +476,11 @@ void TForm1::RecordReport(const TShredReport& report) {
     reports_.storage.Add(report);
     reportSaver_->Add(report);
     if (folderProgress_) folderProgress_->ItemDone(report);
+}
+
+TForm1::ReportSummary TForm1::Reports() {
+    std::lock_guard lock(reportsMutex_);
+    return reports_;
 }
 
 void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
@@ -848,80 +636,7 @@ void TForm1::AddEraseExtras() {
 }
 
 void TForm1::ItemEraseClick() {
-    itemList_->Result()->clear();
-    const QStringList items = itemList_->Paths();
-    if (items.isEmpty()) return;
-    CopyMethod();
-    ShredderObj.IntFileBufferSize = ui->CheckBox2->isChecked() ? 65536 : 1048576;
-    ShredderObj.IntVerify = verifyBox_->isChecked() ? vmLastPass : vmNone;
-    PlanThen(ItemsText(items.size()), items,
-             ui->CheckBox3->isChecked() ? EraseScope::Tree : EraseScope::TopFiles,
-             [this, items](const std::vector<ErasePlan>& plans) { ConfirmListErase(items, plans); });
-}
-
-void TForm1::ConfirmListErase(const QStringList& items, const std::vector<ErasePlan>& plans) {
-    if (plans.front().cancelled) return;
-    ErasePlan all;
-    for (const ErasePlan& plan : plans) all.Add(plan);
-    const QString method = LocalText(TranslateText(ShredMethodTitle(ShredderObj.IntMethod))) + QStringLiteral(", ") +
-                           PassesText(ShredderObj.PassTotal());
-    // The verdict is part of the list's own question, which names every item.
-    const QString question = ItemList::Question(items, plans, method);
-    const bool wanted = all.storage.InPlace() ? ConfirmErase(question) : Dialogs::Current().EraseAnyway(this, question);
-    if (wanted) StartListErase(items, all);
-}
-
-void TForm1::StartListErase(const QStringList& items, const ErasePlan& all) {
-    const bool silent = ui->ckSilentDestroyFileDir->isChecked();
-    const bool topFilesOnly = !ui->CheckBox3->isChecked();
-    if (!silent) {
-        folderProgress_ = std::make_unique<FolderProgress>(ItemsText(items.size()),
-                                                           all.items, all.bytes, Rounds(ShredderObj), cancel_);
-    }
-    std::vector<std::string> paths;
-    for (const QString& item : items) paths.push_back(FileSystemPath(item));
-    auto outcome = std::make_shared<TShredOutcome>(soDone);
-    RunErase(
-        [this, paths = std::move(paths), topFilesOnly, silent, outcome] {
-            // Each item through the call its box would make; one that fails does not stop the
-            // rest, a cancel does.
-            std::vector<std::string> folders;  // listed before, and handed to the engine
-            for (const std::string& path : paths) {
-                const platform::EntryKind kind = platform::KindOf(path);
-                // An item inside a folder listed before it went with that folder.
-                const bool inErasedFolder =
-                    kind == platform::EntryKind::Missing &&
-                    std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-                        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                               path[folder.size()] == '/';
-                    });
-                if (inErasedFolder) continue;
-                if (kind == platform::EntryKind::Directory) folders.push_back(path);
-                if (cancel_) {
-                    // Every item handed over is accounted for, the ones a cancel kept from being
-                    // reached too.
-                    *outcome = soInterrupted;
-                    TShredReport report;
-                    report.Path = path;
-                    report.Kind = kind;
-                    report.Outcome = soInterrupted;
-                    report.Step = ssNotStarted;
-                    report.Reason = "the erase was cancelled before it reached this item";
-                    report.LeftInPlace = kind != platform::EntryKind::Missing;
-                    RecordReport(report);
-                    continue;
-                }
-                const bool folder = kind == platform::EntryKind::Directory;
-                const TShredOutcome one = folder && topFilesOnly ? ShredderObj.ShredFolderFiles(path, silent)
-                                                                 : ShredderObj.ShredItem(path, false, silent, false);
-                if (one == soInterrupted || (one != soDone && *outcome == soDone)) *outcome = one;
-            }
-        },
-        [this, count = all.items, outcome] {
-            itemList_->ForgetGone();
-            FinishFolderErase(itemList_->Result(), itemReport_, QString(), false, count, *outcome);
-        });
-    if (folderProgress_) folderProgress_->Show();
+    itemListErase_->Start();
 }
 
 void TForm1::FreeSpacePickerClick() {
@@ -930,69 +645,7 @@ void TForm1::FreeSpacePickerClick() {
 }
 
 void TForm1::FreeSpaceEraseClick() {
-    freeSpace_->HideResult();
-    const QString folderText = freeSpace_->Folder()->text();
-    const std::string folder = FileSystemPath(folderText);
-    if (platform::KindOf(folder) != platform::EntryKind::Directory) {
-        Dialogs::Current().Warning(this, tr("Choose a folder on the disk whose free space is to be wiped."));
-        return;
-    }
-    CopyMethod();
-    if (!ConfirmErase(FreeSpaceGroup::Question(folderText, ShredderObj))) return;
-    if (!ui->ckSilentDestroyFileDir->isChecked()) wipeProgress_ = std::make_unique<FreeSpaceProgressView>(folderText, cancel_);
-    FreeSpaceProgress progress = wipeProgress_ ? wipeProgress_->Sink() : FreeSpaceProgress{};
-    if (ShredderObj.IntTrimAfterErase) {
-        progress.TrimAfterWipe = [this](const std::string& wiped) {
-            return storageCheck_.TrimAfterErase(storageCheck_.AssessPath(wiped)).Status;
-        };
-    }
-    auto outcome = std::make_shared<TShredOutcome>(soDone);
-    RunErase(
-        [this, folder, progress = std::move(progress), outcome] {
-            // What a killed wipe left would otherwise keep the disk full.
-            CleanLeftoverFreeSpaceWork(folder);
-            *outcome = WipeFreeSpace(ShredderObj, folder, progress);
-        },
-        [this, outcome] { FinishFreeSpaceWipe(*outcome); });
-    reportSaver_->SetOperation("free-space wipe");
-    if (wipeProgress_) wipeProgress_->Show();
-}
-
-void TForm1::FinishFreeSpaceWipe(TShredOutcome outcome) {
-    const ReportSummary summary = [this] {
-        std::lock_guard lock(reportsMutex_);
-        return reports_;
-    }();
-    reportSaver_->End(freeSpaceReport_);
-    if (outcome == soDone) {
-        // The wipe's own report (its folder's) carries the verdict: only "in place" is the plain
-        // success; anything else says which verdict and why. The wipe ran: no box follows.
-        const TShredReport* wipe = summary.lastFolder ? &*summary.lastFolder : nullptr;
-        const TStorageVerdict verdict = wipe ? wipe->Storage : svUnknown;
-        if (verdict == svInPlace) {
-            freeSpace_->ShowResult(tr("Free Space Wiped"), kErasedStyle);
-            if (ui->CheckBox4->isChecked()) close();
-            return;
-        }
-        const QString words = verdict == svCopiesMayRemain ? tr("copies may remain")
-                              : verdict == svNotReachable  ? tr("not reachable")
-                                                           : tr("unknown");
-        const QString why = !wipe                           ? tr("the wipe gave no report")
-                            : wipe->StorageReason.empty() ? tr("no reason was given")
-                                                          : LocalText(wipe->StorageReason);
-        freeSpace_->ShowResult(tr("Wiped....    %1: %2").arg(words, why), kMayRemainStyle);
-        if (ui->CheckBox4->isChecked()) close();
-        return;
-    }
-    const QString reason = summary.firstNotErased ? ReasonOf(*summary.firstNotErased) : QString();
-    if (outcome == soInterrupted) {
-        freeSpace_->ShowResult(tr("Cancelled....    ") + reason, kNotErasedStyle);
-        Dialogs::Current().Warning(this, tr("The wipe was cancelled and its files were deleted. The free space may "
-                                            "still hold the data of files deleted earlier."));
-        return;
-    }
-    freeSpace_->ShowResult(tr("Not Wiped....    ") + reason, kNotErasedStyle);
-    Dialogs::Current().Warning(this, tr("The free space could not be wiped: %1").arg(reason));
+    freeSpaceErase_->Start();
 }
 
 }  // namespace vantor

@@ -45,6 +45,10 @@ class WorkRunner;
 class FreeSpaceGroup;
 class FreeSpaceProgressView;
 class ReportSaver;
+class FolderErase;
+class FileErase;
+class ItemListErase;
+class FreeSpaceErase;
 
 // The maker's web address: shown on the About page and opened from there. The one homepage of the
 // project (project() in the top CMakeLists.txt), as the package and its metadata give it.
@@ -111,6 +115,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One controller per kind of erase; they share what follows (the count, the one question, the
+    // runner, the record of reports and the result line of a folder or list erase).
+    friend class FolderErase;
+    friend class FileErase;
+    friend class ItemListErase;
+    friend class FreeSpaceErase;
+
     void ApplyStoredSettings();
     // Gives every control an accessible name.
     void NameControls();
@@ -146,6 +157,8 @@ private:
     // The same told in the record.
     void NoteLeftInPlace(const ReportSummary& summary);
     void RecordReport(const TShredReport& report);
+    // What the engine has reported so far about the running erase.
+    ReportSummary Reports();
     // Runs `work` on the worker thread with the erase controls disabled; `done` runs on the GUI
     // thread once it has returned. RunErase begins a new record of reports first.
     void RunErase(std::function<void()> work, std::function<void()> done);
@@ -156,11 +169,6 @@ private:
     void PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
                   std::function<void(const std::vector<ErasePlan>&)> next);
     ErasePlan Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters);
-    void ConfirmListErase(const QStringList& items, const std::vector<ErasePlan>& plans);
-    void StartListErase(const QStringList& items, const ErasePlan& all);
-    void ConfirmFolderErase(const QString& folderText, const ErasePlan& plan);
-    void StartFolderErase(const QString& folderText, const ErasePlan& plan);
-    void ConfirmFileErase(const QString& path, std::int32_t passes, const ErasePlan& plan);
     void FinishErase(std::exception_ptr error);
     void SetEraseControlsEnabled(bool enabled);
     // The result line of a folder or list erase, and what the record adds; a box only when
@@ -194,9 +202,7 @@ private:
     // The storage verdict, the free-space wipe, the whole-folder progress, the erasure record and
     // the list of items.
     void AddEraseExtras();
-    void FinishFreeSpaceWipe(TShredOutcome outcome);
     StorageCheck storageCheck_;
-    StorageWarning quickEraseStorage_;  // of the file of the running single-file erase
     std::unique_ptr<ReportSaver> reportSaver_;
     // The worker reads these; they are set before it starts and reset once it has stopped.
     std::unique_ptr<FolderProgress> folderProgress_;
@@ -213,6 +219,12 @@ private:
     void AddPagesOfOthers();
     DrivesPage* drives_ = nullptr;
     bool closeWhenDrivesDone_ = false;
+
+    // Last: they work on everything above.
+    std::unique_ptr<FolderErase> folderErase_;
+    std::unique_ptr<FileErase> fileErase_;
+    std::unique_ptr<ItemListErase> itemListErase_;
+    std::unique_ptr<FreeSpaceErase> freeSpaceErase_;
 };
 
 }  // namespace vantor

@@ -1,0 +1,31 @@
+#pragma once
+// The erase of the list of items on the Eraser page: every item through the call its box would
+// make, after one question that names them all.
+// It works on the window's controls and its one runner (TForm1 hands the click over).
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "gui/erase_plan.h"
+
+namespace vantor {
+
+class TForm1;
+
+class ItemListErase {
+public:
+    explicit ItemListErase(TForm1& form) : form_(form) {}
+
+    // Reads the list and the Settings page as they are now.
+    void Start();
+
+private:
+    void Confirm(const QStringList& items, const std::vector<ErasePlan>& plans);
+    void Run(const QStringList& items, const ErasePlan& all);
+
+    TForm1& form_;
+};
+
+}  // namespace vantor
