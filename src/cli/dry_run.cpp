@@ -120,7 +120,7 @@ int DryRun(const Options& options, Output& output) {
     output.Info(std::to_string(files) + " files (" + HumanBytes(bytes) + "), " + std::to_string(folders) +
                 " folders, " + std::to_string(others) + " other names, " + std::to_string(refused) +
                 " refused or missing; " + HumanBytes(toWrite) + " to write in " +
-                std::to_string(shredder.PassTotal()) + " pass(es); nothing was changed");
+                Counted(static_cast<std::uint64_t>(shredder.PassTotal()), "pass", "passes") + "; nothing was changed");
     if (output.JsonWanted()) {
         output.Json({{"type", "summary"}, {"dry_run", true}, {"files", files}, {"folders", folders},
                      {"other_names", others}, {"refused", refused}, {"bytes", bytes}, {"bytes_to_write", toWrite},

@@ -101,8 +101,8 @@ public:
             });
         }
         if (unreachable != 0) {
-            output_.Status("nothing was touched: " + std::to_string(unreachable) +
-                           " item(s) cannot be reached in place on their storage");
+            output_.Status("nothing was touched: " + Counted(unreachable, "item cannot", "items cannot") +
+                           " be reached in place on their storage");
             return false;
         }
         if (showProgress) ShowProgress(files, bytes);

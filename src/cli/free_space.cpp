@@ -76,7 +76,7 @@ int WipeFreeSpaceOf(const Options& options, Output& output, bool showProgress, r
         !cleaned.ok() && cleaned.error != ENOENT && cleaned.error != ENOTDIR)
         output.Warning(DisplayPath(typed) + ": a work folder left by an earlier wipe could not be removed: " +
                        SystemErrorText(cleaned.error));
-    if (removed > 0) notice("removed " + std::to_string(removed) + " work folder(s) left by an earlier wipe");
+    if (removed > 0) notice("removed " + Counted(removed, "work folder", "work folders") + " left by an earlier wipe");
 
     std::uint64_t done = 0, failed = 0, interrupted = 0;
     // The report is shown once the wipe has returned: a signal that came in its last moments

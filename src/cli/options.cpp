@@ -170,7 +170,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.add_flag("--require-in-place", options.requireInPlace,
                  "touch nothing when the overwrite of any item cannot reach its data in place");
     app.add_flag("--no-trim", options.noTrim, "do not trim the freed blocks of a discard-capable device");
-    app.add_option("-j,--jobs", options.jobs, "files of a folder erased at once, 1 to 64 (default: 4)")
+    app.add_option("-j,--jobs", options.jobs, "files of a folder erased at once, 1 to 64 (default: 64)")
         ->check(CLI::Range(1, 64))
         ->option_text("N");
     app.add_option("--report", options.reportFile, "write the erasure report (one JSON document) to FILE")

@@ -2,6 +2,7 @@
 // (renamed to random letters, then to a long name, then to one letter), the length and the
 // dates, and finally the entry itself.
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,9 @@ namespace {
 using platform::EntryKind;
 
 constexpr int kRandomNameAttempts = 5;
-// 245 'a' and ".aaa": with a short folder the path fills the 260 characters that Windows allows.
+constexpr int kLetterAttempts = 27;
+// 245 letters and a three-letter extension: with a short folder the path fills the 260
+// characters that Windows allows. The letters are drawn at random for each item.
 const std::string kLongName = std::string(245, 'a') + ".aaa";
 constexpr std::size_t kLongPathLimit = 260;
 constexpr std::size_t kLongPathCut = 259;
@@ -85,12 +88,29 @@ void ScrubName(const platform::Folder& folder, const std::string& folderPath, st
         renamed = true;
     }
 
-    // With every letter taken the item goes back to its random name.
-    const std::string target = FirstFreeLetter(folder).value_or(name);
-    const std::string longName = LongName(folderPath);
+    // The long name is drawn afresh for every item: files erased side by side in one folder would
+    // all want one fixed long name, and all but one would then keep their first name's slot.
+    const std::string shortName = name;
+    const auto taken = [&](const std::string& candidate) { return Taken(folder, candidate); };
+    const std::string longName = RandomName(LongName(folderPath), taken);
     if (!longName.empty() && Rename(folder, name, longName)) {
         renamed = true;
-        name = Rename(folder, longName, target) ? target : longName;
+        name = longName;
+        // Another file of the folder may take the free letter between the look and the rename:
+        // the next free one is tried. With every letter taken the item goes back to its short name.
+        // A letter that a folder holds looks free and fails again: then the item stays long.
+        std::string tried;
+        for (int attempt = 0; attempt < kLetterAttempts; ++attempt) {
+            const std::string target = FirstFreeLetter(folder).value_or(shortName);
+            if (target == tried) break;
+            const platform::Status status = platform::RenameAt(folder, longName, target);
+            if (status.ok()) {
+                name = target;
+                break;
+            }
+            if (status.error != EEXIST) break;
+            tried = target;
+        }
     }
 
     // One sync per item, so the folder on disk holds the scrubbed name and not the old one by the

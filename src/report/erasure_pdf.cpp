@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/storage.h"
+#include "text/format.h"
 #include "report/erasure_report.h"
 #include "report/item_json.h"
 
@@ -297,7 +298,7 @@ void Compose(Document& doc, const ErasureRecord& record) {
     for (const FieldInfo& field : FieldTable())
         if (!(record.Fields.*(field.member)).empty()) doc.Field(field.label, Escaped(record.Fields.*(field.member)));
     doc.Field("Program", "Vantor " + Escaped(record.ProgramVersion));
-    doc.Field("Method", Escaped(record.Method) + ", " + std::to_string(record.Passes) + " pass(es)");
+    doc.Field("Method", Escaped(record.Method) + ", " + Counted(static_cast<std::uint64_t>(record.Passes), "pass", "passes"));
     if (const std::string standard = MethodStandard(record); !standard.empty()) {
         doc.Field("Standard", Escaped(standard) + ": holds only for items whose storage is \"in place\" (" +
                                   Number(totals.InPlace) + " of " + Number(totals.Items - totals.StorageNone) +

@@ -126,4 +126,8 @@ std::string HumanBytes(std::uint64_t bytes) {
     return buffer;
 }
 
+std::string Counted(std::uint64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace vantor

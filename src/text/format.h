@@ -57,4 +57,8 @@ std::vector<std::string> FormatCommand(const std::string& commandTemplate, const
 // A size in binary units for people: "512 B", "1.5 MiB".
 std::string HumanBytes(std::uint64_t bytes);
 
+// A count with its noun in English: "1 pass", "3 passes". The window has Qt's plural forms; this
+// is for the command line and the record, which are English only.
+std::string Counted(std::uint64_t count, const std::string& one, const std::string& many);
+
 }  // namespace vantor

@@ -180,7 +180,7 @@ TEST(CliFreeSpaceAttacks, KilledAtEachPhaseLeavesNothingTheNextStartDoesNotClean
         // The next start: its clean-up takes what the killed wipe left, then it wipes.
         const CliResult next = testing::RunCli({"--free-space", mnt}, mnt);
         EXPECT_EQ(next.status, 0) << next.err;
-        EXPECT_NE(next.err.find("removed 1 work folder(s)"), std::string::npos) << next.err;
+        EXPECT_NE(next.err.find("removed 1 work folder left"), std::string::npos) << next.err;
         EXPECT_TRUE(WipeNames(mnt).empty());
         EXPECT_GE(FreeBytes(mnt), freeBefore - freeBefore / 50);
 

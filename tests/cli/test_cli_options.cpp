@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--method", "pseudorandom", "FILE"}, 2, "--method"},
         OptionCase{{"--method", "", "FILE"}, 2, "--method"},
         OptionCase{{"-n", "3", "-m", "ones", "FILE"}, 0, ""},
-        OptionCase{{"-n", "1000", "--dry-run", "FILE"}, 0, "1000 pass(es)"},
+        OptionCase{{"-n", "1000", "--dry-run", "FILE"}, 0, "1000 passes"},
         OptionCase{{"-n", "0", "FILE"}, 2, "--passes"},
         OptionCase{{"-n", "1001", "FILE"}, 2, "--passes"},
         OptionCase{{"-n", "-1", "FILE"}, 2, "--passes"},

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/random.h"
@@ -34,7 +36,7 @@ using Names = std::vector<std::string>;
 
 const std::string kLongName = std::string(245, 'a') + ".aaa";
 
-// The long name as it appears in a folder whose path (with its separator) has `folderLength`
+// The shape of the long name (its letters are random) as it appears in a folder whose path (with its separator) has `folderLength`
 // characters: whole up to a 260-character path, else the path is cut to 259 keeping its last.
 std::string LongNameIn(std::size_t folderLength) {
     if (folderLength + kLongName.size() <= 260) return kLongName;
@@ -172,7 +174,11 @@ TEST_F(Scrub, RenamesToRandomThenLongThenFirstFreeLetter) {
                 }
                 name = random;
             }
-            if (name == "L") name = LongNameIn(folder.Path().size() + 1);
+            if (name == "L") {
+                // The long name's letters are drawn afresh for every item.
+                name = renames[i].substr(verb.size());
+                EXPECT_TRUE(IsRandomNameOf(name, LongNameIn(folder.Path().size() + 1))) << name;
+            }
             EXPECT_EQ(renames[i], verb + name);
         }
         Names left = c.files;
@@ -180,6 +186,36 @@ TEST_F(Scrub, RenamesToRandomThenLongThenFirstFreeLetter) {
         std::sort(left.begin(), left.end());
         EXPECT_EQ(ListNames(folder.Path()), left) << "nothing but the item is touched";
     }
+}
+
+// Files erased side by side in one folder each go through all three renames: none is left
+// under its first random name because another took the long name or the letter it wanted.
+TEST_F(Scrub, FilesScrubbedAtOnceInOneFolderEachGetEveryRename) {
+    constexpr int kFiles = 16;
+    for (int i = 0; i < kFiles; ++i) WriteFilled(dir / ("file" + std::to_string(i) + ".txt"), 4096, 0x5A);
+    FolderWatch watch(dir.Path());
+    std::vector<std::thread> workers;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < kFiles; ++i) {
+        workers.emplace_back([&, i] {
+            TShredder own;
+            ++ready;
+            while (ready < kFiles) std::this_thread::yield();
+            EXPECT_EQ(own.ScrubAndDelete(dir / ("file" + std::to_string(i) + ".txt")), soDone);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+
+    int longNames = 0, letters = 0;
+    for (const std::string& event : Renames(watch.Events())) {
+        if (event.rfind("moved ", 0) != 0) continue;
+        const std::string name = event.substr(6);
+        if (IsRandomNameOf(name, LongNameIn(dir.Path().size() + 1))) ++longNames;
+        else if (name.size() == 1) ++letters;
+    }
+    EXPECT_EQ(longNames, kFiles);
+    EXPECT_EQ(letters, kFiles);
+    EXPECT_EQ(ListNames(dir.Path()), Names{});
 }
 
 // The long path is cut to 259 characters past 260, but never into the folder part. A relative
@@ -212,7 +248,7 @@ TEST_F(Scrub, LongNameIsCutOnlyWhereTheFolderStaysWhole) {
             EXPECT_EQ(renames[1], "deleted " + renames[0].substr(6));
         } else {
             ASSERT_EQ(renames.size(), 4u) << ::testing::PrintToString(renames);
-            EXPECT_EQ(renames[1], "moved " + LongNameIn(folderLength));
+            EXPECT_TRUE(IsRandomNameOf(renames[1].substr(6), LongNameIn(folderLength))) << renames[1];
             EXPECT_EQ(renames[2], "moved a");
         }
         EXPECT_EQ(ListNames(folder), Names{});
