@@ -116,8 +116,8 @@ void FileErase::Run(const QString& Path, std::int32_t Passes, QProgressBar* Bar)
             Bar->hide();
             const StorageWarning storage = std::exchange(quickEraseStorage_, StorageWarning());
             if (result->cancelled) {
-                Dialogs::Current().Warning(
-                    &form_, TForm1::tr("The operation was cancelled. The file was not erased and may still be readable."));
+                Dialogs::Current().Warning(&form_, TForm1::tr("The operation was cancelled. The file was not erased "
+                                                              "and may still be readable."));
                 return;
             }
             if (result->code != 0) {

@@ -79,8 +79,9 @@ void ItemListErase::Run(const QStringList& items, const ErasePlan& all) {
                     continue;
                 }
                 const bool folder = kind == platform::EntryKind::Directory;
-                const TShredOutcome one = folder && topFilesOnly ? form_.ShredderObj.ShredFolderFiles(path, silent)
-                                                                 : form_.ShredderObj.ShredItem(path, false, silent, false);
+                TShredder& shredder = form_.ShredderObj;
+                const TShredOutcome one = folder && topFilesOnly ? shredder.ShredFolderFiles(path, silent)
+                                                                 : shredder.ShredItem(path, false, silent, false);
                 if (one == soInterrupted || (one != soDone && *outcome == soDone)) *outcome = one;
             }
         },

@@ -5,6 +5,10 @@
 // Erases run on a worker thread, one at a time, and so does the count taken before each: while
 // either runs, nothing that starts an erase or changes its settings can be used, and the window
 // stays drawn and answers.
+// Each kind of erase has a controller of its own (gui/folder_erase.h, file_erase.h,
+// item_list_erase.h, free_space_erase.h): the window keeps the controls and their handlers, which
+// hand the click over, and what the erases share: the count before, the one question, the runner,
+// the record of the engine's reports and the result line of a folder or list erase.
 
 #include <QMainWindow>
 
