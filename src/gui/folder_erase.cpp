@@ -1,15 +1,49 @@
 #include "gui/folder_erase.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
 #include <memory>
+#include <string>
 
 #include "gui/dialogs.h"
 #include "gui/erase_common.h"
 #include "gui/folder_progress.h"
 #include "gui/main_window.h"
+#include "gui/report_saver.h"
 #include "text/format.h"
 #include "ui_main_window.h"
 
 namespace vantor {
+
+namespace {
+
+// What the reports add to a result line: the items never reached and those kept.
+QString LeftInPlaceText(std::int64_t notStarted, std::int64_t partOverwritten) {
+    QStringList parts;
+    if (notStarted > 0) parts << TForm1::tr("%1 not started, left in place").arg(notStarted);
+    if (partOverwritten > 0) parts << TForm1::tr("%1 overwritten in part, kept").arg(partOverwritten);
+    return parts.isEmpty() ? QString() : QStringLiteral("    (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The same told in the record.
+void NoteLeftInPlace(std::int64_t notStarted, std::int64_t partOverwritten, ReportSaver& record) {
+    // The record lists each of these items with its step; the note gives the sum, as the result
+    // line does.
+    if (notStarted > 0)
+        record.Note(std::to_string(notStarted) +
+                    (notStarted == 1
+                         ? " item was never reached by the walk that stopped, and was left in place"
+                         : " items were never reached by the walk that stopped, and were left in place"));
+    if (partOverwritten > 0)
+        record.Note(std::to_string(partOverwritten) +
+                    (partOverwritten == 1
+                         ? " file was overwritten only in part and kept; it was not erased"
+                         : " files were overwritten only in part and kept; they were not erased"));
+}
+
+}  // namespace
 
 void FolderErase::Start() {
     form_.ui->Label2->hide();
@@ -72,9 +106,69 @@ void FolderErase::Run(const QString& folderText, const ErasePlan& plan) {
             *outcome = form_.ShredderObj.ShredItem(folder, false, silent, false);
         },
         [this, folderText, missing, counted = plan.items, outcome] {
-            form_.FinishFolderErase(form_.ui->Label2, form_.folderReport_, folderText, missing, counted, *outcome);
+            ShowResult(form_.ui->Label2, form_.folderReport_, folderText, missing, counted, *outcome);
         });
     if (form_.folderProgress_) form_.folderProgress_->Show();
+}
+
+void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
+                             std::int64_t counted, TShredOutcome outcome) {
+    const TForm1::ReportSummary summary = form_.Reports();
+    NoteLeftInPlace(summary.notStarted, summary.partOverwritten, *form_.reportSaver_);
+    form_.reportSaver_->End(reportButton);
+    const QString leftInPlace = LeftInPlaceText(summary.notStarted, summary.partOverwritten);
+    const auto show = [line](const QString& text, const QString& style, const QString& details = {}) {
+        line->setText(text);
+        line->setStyleSheet(style);
+        // The whole verdict, where the line has room only for its gist.
+        line->setToolTip(details);
+        line->show();
+    };
+    // An item never reached is not erased, whatever the outcome says.
+    if (outcome == soDone && summary.notStarted == 0) {
+        // The engine's reports say how many files went; without any, the count taken before.
+        const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
+        // The erase ran as asked: the line says the rest, and no box follows.
+        if (!summary.storage.InPlace() || summary.partOverwritten > 0) {
+            show(TForm1::tr("Erased....    (%1) Files Deleted").arg(erased) +
+                     (summary.storage.InPlace() ? QString() : QStringLiteral(", ") + summary.storage.Summary()) +
+                     leftInPlace,
+                 kMayRemainStyle, summary.storage.InPlace() ? QString() : summary.storage.Verdict());
+        } else {
+            show(TForm1::tr("Successfuly Erased....    (") + QString::number(erased) + TForm1::tr(") Files Deleted"),
+                 kErasedStyle);
+        }
+        if (form_.ui->CheckBox4->isChecked()) form_.close();
+        return;
+    }
+    const bool cancelled = outcome == soInterrupted;
+    QString text = cancelled ? TForm1::tr("Cancelled....    ") : TForm1::tr("Not Erased....    ");
+    QString warning;
+    if (missing) {
+        text = TForm1::tr("Not Erased....    Folder not found");
+        warning = TForm1::tr("The folder was not found. Nothing was erased.");
+    } else if (summary.firstNotErased) {
+        const TShredReport& first = *summary.firstNotErased;
+        const QString item = PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
+        text += item;
+        warning = (cancelled ? TForm1::tr("The operation was cancelled. Some items were not erased and may still be "
+                                          "readable.")
+                             : TForm1::tr("Some items could not be erased and may still be readable.")) +
+                  TForm1::tr("\n\nFirst item not erased:\n") + item;
+        if (summary.notErased > 1)
+            warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + TForm1::tr(" more not erased)");
+    } else if (cancelled) {
+        text += TForm1::tr("Some items were not erased");
+        warning = TForm1::tr("The operation was cancelled. Some items were not erased and may still be readable.");
+    } else {
+        // An engine that reports nothing leaves only the item the user named to point at.
+        text += folderText + TForm1::tr(": Some items could not be erased");
+        warning = TForm1::tr("Some items could not be erased and may still be readable.");
+    }
+    if (summary.notStarted > 0)
+        warning += QLatin1Char('\n') + TForm1::tr("Items never reached, left in place: %1.").arg(summary.notStarted);
+    show(text + leftInPlace, kNotErasedStyle);
+    Dialogs::Current().Warning(&form_, warning);
 }
 
 }  // namespace vantor

@@ -5,7 +5,13 @@
 
 #include <QString>
 
+#include <cstdint>
+
+#include "engine/shredder.h"
 #include "gui/erase_plan.h"
+
+class QLabel;
+class QPushButton;
 
 namespace vantor {
 
@@ -17,6 +23,10 @@ public:
 
     // Reads the folder box and the Settings page as they are now.
     void Start();
+    // The result line of a folder or list erase that has ended, and what the record adds; a box
+    // only when something was not erased. `missing`: the folder box named nothing that exists.
+    void ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
+                    std::int64_t counted, TShredOutcome outcome);
 
 private:
     void Confirm(const QString& folderText, const ErasePlan& plan);

@@ -6,6 +6,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/erase_common.h"
+#include "gui/folder_erase.h"
 #include "gui/folder_progress.h"
 #include "gui/item_list.h"
 #include "gui/main_window.h"
@@ -87,7 +88,7 @@ void ItemListErase::Run(const QStringList& items, const ErasePlan& all) {
         },
         [this, count = all.items, outcome] {
             form_.itemList_->ForgetGone();
-            form_.FinishFolderErase(form_.itemList_->Result(), form_.itemReport_, QString(), false, count, *outcome);
+            form_.folderErase_->ShowResult(form_.itemList_->Result(), form_.itemReport_, QString(), false, count, *outcome);
         });
     if (form_.folderProgress_) form_.folderProgress_->Show();
 }

@@ -8,7 +8,7 @@
 // Each kind of erase has a controller of its own (gui/folder_erase.h, file_erase.h,
 // item_list_erase.h, free_space_erase.h): the window keeps the controls and their handlers, which
 // hand the click over, and what the erases share: the count before, the one question, the runner,
-// the record of the engine's reports and the result line of a folder or list erase.
+// the record of the engine's reports. The folder controller's result line serves the list too.
 
 #include <QMainWindow>
 
@@ -156,10 +156,6 @@ private:
         std::optional<TShredReport> lastFolder;  // a free-space wipe's own report is one
         StorageWarning storage;  // of the items erased
     };
-    // What the reports add to a result line: the items never reached and those kept.
-    static QString LeftInPlaceText(const ReportSummary& summary);
-    // The same told in the record.
-    void NoteLeftInPlace(const ReportSummary& summary);
     void RecordReport(const TShredReport& report);
     // What the engine has reported so far about the running erase.
     ReportSummary Reports();
@@ -175,10 +171,6 @@ private:
     ErasePlan Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters);
     void FinishErase(std::exception_ptr error);
     void SetEraseControlsEnabled(bool enabled);
-    // The result line of a folder or list erase, and what the record adds; a box only when
-    // something was not erased.
-    void FinishFolderErase(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
-                           std::int64_t counted, TShredOutcome outcome);
     void ItemsDrop(TVelDropFiles& Sender, const QStringList& DropItems, const QPoint& DropPoint);
     void VelDropFiles1FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
     void VelDropFiles3FileDrop(TVelDropFiles& Sender, const QString& DropItem, const QPoint& DropPoint);
