@@ -616,6 +616,34 @@ Die angegebenen Pfade werden ins Fenster übernommen; gelöscht wird erst, wenn 
         <source>%1 of %2 drives erased.</source>
         <translation>%1 von %2 Laufwerken gelöscht.</translation>
     </message>
+    <message>
+        <source>Drives</source>
+        <translation>Laufwerke</translation>
+    </message>
+    <message>
+        <source>Refresh the list of drives</source>
+        <translation>Liste der Laufwerke aktualisieren</translation>
+    </message>
+    <message>
+        <source>Erase the checked drives</source>
+        <translation>Markierte Laufwerke löschen</translation>
+    </message>
+    <message>
+        <source>Cancel the erase of the drives</source>
+        <translation>Löschen der Laufwerke abbrechen</translation>
+    </message>
+    <message>
+        <source>Verify the drives</source>
+        <translation>Laufwerke prüfen</translation>
+    </message>
+    <message>
+        <source>Last step of a drive erase</source>
+        <translation>Letzter Schritt beim Löschen eines Laufwerks</translation>
+    </message>
+    <message>
+        <source>Progress of %1</source>
+        <translation>Fortschritt von %1</translation>
+    </message>
 </context>
 <context>
     <name>vantor::FreeSpaceGroup</name>
@@ -759,6 +787,10 @@ Etwa %2 freier Platz werden mit %3, %4, gefüllt und dann wieder freigegeben; ni
     <message>
         <source>The report fields could not be saved: %1</source>
         <translation>Die Berichtsfelder konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Save the report fields</source>
+        <translation>Felder des Berichts speichern</translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,12 @@ DrivesPage::DrivesPage(QWidget* parent)
     finish_->addItem(tr("Then have the drive discard every block"), static_cast<int>(TDriveFinish::Discard));
     verify_->setChecked(true);
     summary_->setWordWrap(true);
+    table_->setAccessibleName(tr("Drives"));
+    refresh_->setAccessibleName(tr("Refresh the list of drives"));
+    erase_->setAccessibleName(tr("Erase the checked drives"));
+    cancel_->setAccessibleName(tr("Cancel the erase of the drives"));
+    verify_->setAccessibleName(tr("Verify the drives"));
+    finish_->setAccessibleName(tr("Last step of a drive erase"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(verify_);
@@ -121,6 +127,7 @@ void DrivesPage::Refresh() {
         bar->setValue(0);
         bar->setTextVisible(true);
         bar->setFormat(QString());
+        bar->setAccessibleName(tr("Progress of %1").arg(PathText(drive.path)));
         table_->setCellWidget(row, ColProgress, bar);
     }
     UpdateButtons();

@@ -39,10 +39,12 @@ ReportFieldsBox::ReportFieldsBox(QWidget* parent, std::string userFile, std::str
             editor = line;
         }
         editor->setObjectName(QString::fromLatin1(field.key));
+        editor->setAccessibleName(label);
         form->addRow(label + QLatin1Char(':'), editor);
     }
     save_ = new QPushButton(tr("&Save fields"), this);
     save_->setObjectName(QStringLiteral("SaveReportFields"));
+    save_->setAccessibleName(tr("Save the report fields"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_);

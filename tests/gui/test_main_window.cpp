@@ -4,15 +4,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -401,14 +404,15 @@ TEST_F(MainWindowTest, TheRowsAreOnOneGridAndAReportButtonDoesNotWidenTheWindow)
 // what they pick rather than their dots.
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     QStringList unnamed;
-    // The Drives page and the report fields name their own controls (their tests say so).
-    const QWidget* drives = Find<QWidget>("TabSheetDrives");
-    const QWidget* fields = Find<QWidget>("ReportFields");
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (drives->isAncestorOf(widget) || fields->isAncestorOf(widget)) continue;
         const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
                              qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QProgressBar*>(widget) ||
-                             qobject_cast<QTreeWidget*>(widget) || qobject_cast<QTabWidget*>(widget);
+                             qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QTabWidget*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+        // A view's headers and a table's corner button are Qt's own parts of the view.
+        if (qobject_cast<QHeaderView*>(widget) ||
+            (qobject_cast<QAbstractButton*>(widget) && qobject_cast<QAbstractItemView*>(widget->parentWidget())))
+            continue;
         // The spin box's own line edit is named through its box; Qt's own parts ("qt_...") by Qt.
         if (control && !qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) &&
             !widget->objectName().startsWith(QStringLiteral("qt_")) && widget->accessibleName().isEmpty())
