@@ -47,7 +47,7 @@ struct Options {
     bool listDrives = false;
     std::string finish;
 
-    static constexpr std::int32_t kDefaultJobs = 64;
+    static constexpr std::int32_t kDefaultJobs = TShredder::kUsualFilesInFlight;
 };
 
 // The status the program ends with when the options cannot be used.

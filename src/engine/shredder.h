@@ -125,6 +125,9 @@ public:
     // (OnItemReport calls never overlap, and come in the walk's order): the host's handlers must
     // be safe for that.
     std::int32_t FilesInFlight = 1;
+    // What the window and the command line use: the journal commits the syncs of the files that
+    // wait together, and a tree of small files erases about twice as fast with 64 as with 4.
+    static constexpr std::int32_t kUsualFilesInFlight = 64;
     bool IntCheckStorage = true;         // judge, per item, whether the overwrite reaches the data
     bool IntTrimAfterErase = false;      // FITRIM a discard-capable file system after deleting from it
     // Before a folder is removed, its emptied blocks are written home (ext4: a journal checkpoint),

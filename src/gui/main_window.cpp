@@ -184,9 +184,7 @@ void TForm1::ApplyStoredSettings() {
             ui->StatusBar1->showMessage(text.isEmpty() ? text : text.front().toUpper() + text.mid(1));
         });
     };
-    // The journal commits the syncs of files in flight together: four erase a tree of small files
-    // two to three times as fast as one.
-    ShredderObj.FilesInFlight = 4;
+    ShredderObj.FilesInFlight = TShredder::kUsualFilesInFlight;
 
     VelFileIterator1.SetDirectory(".");
     VelFileIterator1.SetFileMask("*.*");

@@ -295,6 +295,7 @@ TEST_F(EraseCommandsTest, SilentModeShowsNoProgressDialog) {
 // Cancel is pressed in the folder's progress dialog while every file in flight is held before its
 // first block: each worker stops at its next block, and no file is started after the cancel.
 TEST_F(EraseCommandsTest, CancelStopsTheWorkerAtItsNextBlockAndEndsWithAWarning) {
+    window.ShredderObj.FilesInFlight = 4;  // fewer workers than files: some are not started yet
     const std::string root = temp / "tree";
     MakeDirs(root);
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) WriteFilled(root + "/" + name, 4 * 65536, 0x55);

@@ -301,7 +301,7 @@ TEST_F(EraseExtrasTest, TheFreeSpaceEraseLeavesNoWorkFolder) {
 // of a single item shows.
 TEST_F(EraseExtrasTest, OneDialogCountsTheFilesOfTheWholeFolder) {
     window.ShredderObj.IntCheckStorage = false;
-    EXPECT_EQ(window.ShredderObj.FilesInFlight, 4);
+    EXPECT_EQ(window.ShredderObj.FilesInFlight, TShredder::kUsualFilesInFlight);
     std::atomic<int> filesReported = 0;
     window.ShredderObj.OnItemReport = [&, real = window.ShredderObj.OnItemReport](TShredder& sender,
                                                                                  const TShredReport& report) {
