@@ -151,7 +151,7 @@ TEST(CliDryRun, ListsEverythingAndChangesNothing) {
     WriteFilled(dir / "tree/read-only", 10, 'r');
     ::chmod((dir / "tree/read-only").c_str(), 0444);
     WriteFilled(dir / "tree/odd\xff", 1, 'o');
-    ::symlink("a", (dir / "tree/link").c_str());
+    ASSERT_EQ(::symlink("a", (dir / "tree/link").c_str()), 0);
     ::mkfifo((dir / "tree/fifo").c_str(), 0600);
     const auto before = Snapshot(dir / "tree");
 
@@ -196,7 +196,7 @@ TEST(CliKeep, EveryFileStaysWithNoneOfItsBytes) {
     MakeDirs(dir / "tree/sub");
     MakeDirs(dir / "tree/.hidden");
     for (const auto& [name, size] : files) WriteFileBytes(dir / name, Repeated("KEEP-MARKER-" + name, size));
-    ::symlink("one", (dir / "tree/link").c_str());
+    ASSERT_EQ(::symlink("one", (dir / "tree/link").c_str()), 0);
 
     const CliResult result = RunCli({"--keep", "--json", "tree", "single"}, dir.Path());
     EXPECT_EQ(result.status, 0) << result.err;
