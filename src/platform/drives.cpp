@@ -69,22 +69,6 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// mountinfo and /proc/swaps write a blank, a tab, a newline and a backslash as \ooo.
-std::string Unescaped(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const bool octal = i + 3 < field.size() &&
-                           field.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos;
-        if (field[i] == '\\' && octal) {
-            out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 // The serial number: virtio and NVMe name it in sysfs; SCSI and SATA disks give the unit serial
 // number page (0x80) of their vital product data, whose text starts at byte 4.
 std::string SerialOf(const std::string& dir) {
@@ -136,8 +120,9 @@ bool IsSystemMountPoint(const std::string& mountPoint) {
 
 // The block device a mount line names: its MAJ:MIN, or where the kernel gives an anonymous one
 // (Btrfs), the source when that is a device node.
-bool MountDevice(const std::string& majorMinor, const std::string& source, dev_t& device) {
-    if (DeviceNumber(majorMinor, device) && major(device) != 0) return true;
+bool MountDevice(dev_t named, const std::string& source, dev_t& device) {
+    device = named;
+    if (major(device) != 0) return true;
     struct stat st {};
     if (!source.empty() && source[0] == '/' && stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
         device = st.st_rdev;
@@ -158,24 +143,14 @@ void AddUse(std::map<std::string, std::vector<DriveUse>>& uses, const std::set<s
 }
 
 void FindMounts(const std::set<std::string>& drives, std::map<std::string, std::vector<DriveUse>>& uses) {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        // id parent MAJ:MIN root mountpoint options [optional fields...] - type source super
-        std::istringstream fields(line);
-        std::vector<std::string> field;
-        for (std::string word; fields >> word;) field.push_back(word);
-        const auto dash = std::find(field.begin() + std::min<std::size_t>(6, field.size()), field.end(), "-");
-        if (field.size() < 7 || dash + 2 >= field.end()) continue;
-        const std::string source = Unescaped(*(dash + 2));
-        const std::string mountPoint = Unescaped(field[4]);
+    for (const MountFacts& mount : ListMounts()) {
         dev_t device = 0;
-        if (!MountDevice(field[2], source, device)) continue;
+        if (!MountDevice(makedev(mount.major, mount.minor), mount.source, device)) continue;
         const std::set<std::string> under = DrivesUnder(device, drives);
-        const std::string what = source + " mounted on " + mountPoint;
+        const std::string what = mount.source + " mounted on " + mount.mountPoint;
         AddUse(uses, under, DriveUse::Kind::Mounted, what);
         // The same words as the mount: the kind says that it is the running system's.
-        if (IsSystemMountPoint(mountPoint)) AddUse(uses, under, DriveUse::Kind::System, what);
+        if (IsSystemMountPoint(mount.mountPoint)) AddUse(uses, under, DriveUse::Kind::System, what);
     }
 }
 
@@ -187,7 +162,7 @@ void FindSwaps(const std::set<std::string>& drives, std::map<std::string, std::v
         std::istringstream fields(line);
         std::string name;
         if (!(fields >> name)) continue;
-        name = Unescaped(name);
+        name = UnescapeMountField(name);
         struct stat st {};
         if (stat(name.c_str(), &st) != 0) continue;
         const dev_t device = S_ISBLK(st.st_mode) ? st.st_rdev : st.st_dev;

@@ -349,6 +349,12 @@ struct MountFacts {
     bool HasOption(const std::string& option) const;
 };
 
+// Every line of /proc/self/mountinfo, in its order; empty when it cannot be read.
+std::vector<MountFacts> ListMounts();
+
+// A field of mountinfo or /proc/swaps with its octal escapes (\040 for a blank) undone.
+std::string UnescapeMountField(const std::string& field);
+
 // One block device of the chain under a file system, as /sys/dev/block/MAJ:MIN describes it.
 struct BlockDeviceFacts {
     std::uint32_t major = 0;

@@ -77,24 +77,11 @@ Status AdoptFolder(int fd, Folder& folder) {
 Status Ext4SysfsFolder(int fd, std::string& folder) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return ErrnoStatus();
-    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    if (!mountinfo) return Status::Error(ENOENT);
-    std::string line;
-    while (std::getline(mountinfo, line)) {
-        // ID PARENT MAJ:MIN ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS
-        std::istringstream fields(line);
-        std::string id, parent, majMin;
-        fields >> id >> parent >> majMin;
-        if (majMin != device) continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos) continue;
-        std::istringstream tail(line.substr(dash + 3));
-        std::string type, source;
-        tail >> type >> source;
-        if (type != "ext4") return Status::Error(ENOENT);
+    for (const MountFacts& mount : ListMounts()) {
+        if (makedev(mount.major, mount.minor) != st.st_dev) continue;
+        if (mount.fsType != "ext4") return Status::Error(ENOENT);
         char resolved[PATH_MAX];
-        const std::string node = realpath(source.c_str(), resolved) ? std::string(resolved) : source;
+        const std::string node = realpath(mount.source.c_str(), resolved) ? std::string(resolved) : mount.source;
         folder = "/sys/fs/ext4/" + node.substr(node.rfind('/') + 1);
         return Status::Ok();
     }

@@ -63,24 +63,6 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// mountinfo and /proc/swaps write a blank, a tab, a newline and a backslash as \ooo.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto octal = [&](std::size_t at, char highest) {
-            return at < field.size() && field[at] >= '0' && field[at] <= highest;
-        };
-        if (field[i] == '\\' && octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream in(line);
@@ -109,23 +91,17 @@ bool ParseMountLine(const std::string& line, MountFacts& mount) {
     if (dash + 2 >= fields.size()) return false;
     mount.mountId = std::strtoull(fields[0].c_str(), nullptr, 10);
     if (!ParseMajorMinor(fields[2], mount.major, mount.minor)) return false;
-    mount.mountPoint = Unescape(fields[4]);
+    mount.mountPoint = UnescapeMountField(fields[4]);
     mount.mountOptions = fields[5];
     mount.fsType = fields[dash + 1];
-    mount.source = Unescape(fields[dash + 2]);
+    mount.source = UnescapeMountField(fields[dash + 2]);
     mount.superOptions = dash + 3 < fields.size() ? fields[dash + 3] : std::string();
     return true;
 }
 
 // The mount with this id, or where the kernel gives none, the first one of this device.
 bool FindMount(std::uint64_t mountId, std::uint64_t device, MountFacts& found) {
-    std::string text;
-    if (!ReadSmallFile("/proc/self/mountinfo", text)) return false;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        MountFacts mount;
-        if (!ParseMountLine(line, mount)) continue;
+    for (MountFacts& mount : ListMounts()) {
         const bool match = mountId != 0 ? mount.mountId == mountId
                                         : makedev(mount.major, mount.minor) == device;
         if (match) {
@@ -245,7 +221,7 @@ void FindSwaps(FileSystemFacts& facts) {
     while (std::getline(in, line)) {
         const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() < 4) continue;
-        SwapFacts swap{Unescape(fields[0]), std::strtoull(fields[3].c_str(), nullptr, 10)};
+        SwapFacts swap{UnescapeMountField(fields[0]), std::strtoull(fields[3].c_str(), nullptr, 10)};
         bool shared = anySwap;
         if (!shared) {
             for (const auto& device : SwapDevices(swap.name)) shared = shared || ours.count(device) != 0;
@@ -309,6 +285,37 @@ Status ReadExtents(int fd, FileFacts& facts) {
 }
 
 }  // namespace
+
+// mountinfo and /proc/swaps write a blank, a tab, a newline and a backslash as \ooo.
+std::string UnescapeMountField(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto octal = [&](std::size_t at, char highest) {
+            return at < field.size() && field[at] >= '0' && field[at] <= highest;
+        };
+        if (field[i] == '\\' && octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<MountFacts> ListMounts() {
+    std::vector<MountFacts> mounts;
+    std::string text;
+    if (!ReadSmallFile("/proc/self/mountinfo", text)) return mounts;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        MountFacts mount;
+        if (ParseMountLine(line, mount)) mounts.push_back(std::move(mount));
+    }
+    return mounts;
+}
 
 bool MountFacts::HasOption(const std::string& option) const {
     for (const std::string* list : {&mountOptions, &superOptions}) {
