@@ -109,8 +109,9 @@ TEST(RecordProof, IdentifiesRunVolumeAndDriveOnEveryPage) {
     }
     const std::string& first = pages.front();
     EXPECT_LT(first.find("Result: complete"), first.find("Summary")) << first;
+    // Which of the 70 files comes first is the folder's hash order, which differs with each image.
     for (const char* expected : {"Müller & Söhne GmbH", "Jürgen Weiß", "INV-0042", "EVIDENCE-7", uuid.c_str(),
-                                 "NIST SP 800-88 Rev. 1 \"Clear\"", "Übersicht 1"}) {
+                                 "NIST SP 800-88 Rev. 1 \"Clear\"", "Übersicht "}) {
         EXPECT_NE(first.find(expected), std::string::npos) << expected << " in\n" << first;
     }
 
