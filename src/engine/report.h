@@ -68,6 +68,9 @@ struct TShredReport {
     std::uint64_t OtherNames = 0;  // hard links of a file beyond the one shredded (left in place, not truncated)
     bool LeftInPlace = false;      // the item is still there under its own name
     bool Segment = false;          // only a segment was overwritten: the item was kept on purpose
+    std::uint64_t SegmentOffset = 0;  // the segment asked for, where Segment
+    std::uint64_t SegmentLength = 0;
+    bool Named = false;            // the item the user gave (not one met inside a folder)
     std::uint32_t AttributesDestroyed = 0;  // extended attributes overwritten, then removed
     // The item was deleted, but its name (or the names of what it held) may still be read from the
     // file system's journal or freed blocks; NamesReason says why.
