@@ -19,6 +19,7 @@
 
 #include "engine/pass_data.h"
 #include "engine/shred_run.h"
+#include "engine/storage_use.h"
 
 namespace vantor {
 
@@ -161,14 +162,7 @@ const char* DriveFinishName(TDriveFinish finish) {
 }
 
 std::string DriveRefusal(const Drive& drive) {
-    // A system use repeats the words of its mount or swap use: each is said once.
-    std::vector<std::string> said;
-    for (const platform::DriveUse& use : drive.uses) {
-        if (std::find(said.begin(), said.end(), use.what) == said.end()) said.push_back(use.what);
-    }
-    std::string reason;
-    for (const std::string& what : said) reason += (reason.empty() ? "" : "; ") + what;
-    if (!reason.empty()) return (drive.holdsSystem ? "holds the running system: " : "in use: ") + reason;
+    if (std::string uses = UsesRefusal(drive.uses); !uses.empty()) return uses;
     if (drive.readOnly) return "the drive is read-only";
     if (drive.size == 0) return "the drive holds no data (no medium, or nothing attached)";
     return {};
@@ -230,7 +224,10 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
     struct stat st {};
     if (fstat(device.Descriptor(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != chosen.device)
         return end(StepResult::Fail(ssChanged, 0, chosen.path + " names another device than the one chosen"));
-    const std::optional<Drive> now = platform::DriveOf(chosen.device);
+    // Held open by this erase now: an exclusive open would find the erase's own claim.
+    platform::BlockUseSources held;
+    held.probeExclusive = false;
+    const std::optional<Drive> now = platform::DriveOf(chosen.device, held);
     if (!now) return end(StepResult::Fail(ssChanged, 0, "the drive went away"));
     if (const std::string change = IdentityChange(chosen, *now); !change.empty())
         return end(StepResult::Fail(ssChanged, 0, "not the drive that was chosen: its " + change));

@@ -13,6 +13,8 @@
 #include "engine/random.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
+#include "engine/storage_use.h"
+#include "platform/block_use.h"
 #include "platform/platform.h"
 #include "text/format.h"
 
@@ -293,12 +295,22 @@ TShredOutcome TShredder::OverwriteItem(const std::string& Item, bool SegmentOnly
     if (named.info.kind != EntryKind::BlockDevice) return ShredEntry(run, named.Ref(), options);
 
     // A raw device is written whole, sector after sector: it has no slack to cover, and its node
-    // is not the data, so it stays. O_EXCL refuses a device that is mounted or in use.
+    // is not the data, so it stays. O_EXCL refuses a device that is mounted or claimed itself;
+    // what uses it under another name (a loop device over the same image, a partition's disk, a
+    // mapping on it) is found first.
+    report.LeftInPlace = true;
+    std::uint64_t number = 0;
+    if (const platform::Status status = platform::BlockDeviceNumberAt(named.parent, named.name, number); !status.ok())
+        return run.Fail(report, StepResult::Fail(ssOpen, status.error));
+    if (const std::string inUse = run.Uses().BlockDeviceInUse(number); !inUse.empty())
+        return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse));
     const std::unique_ptr<ProgressView> view = MakeProgressView(*this, Silent);
     platform::File device;
     if (const platform::Status status = platform::OpenExclusive(report.Path, device); !status.ok())
         return run.Fail(report, StepResult::Fail(ssOpen, status.error));
-    if (!device.IsBlockDevice()) return run.Fail(report, StepResult::Fail(ssChanged, 0, "no longer a block device"));
+    platform::FileFacts opened;
+    if (!device.IsBlockDevice() || !platform::QueryFileFacts(device.Descriptor(), opened).ok() || opened.rdev != number)
+        return run.Fail(report, StepResult::Fail(ssChanged, 0, "no longer the block device that was looked at"));
     if (const platform::Status status = device.Size(report.Size); !status.ok())
         return run.Fail(report, StepResult::Fail(ssSize, status.error));
     // A drive without its medium, or a loop device with nothing attached: nothing was erased.

@@ -306,6 +306,9 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     if (kind == EntryKind::Missing) return run.Fail(report, StepResult::Fail(ssOpen, ENOENT));
     if (kind == EntryKind::Directory) return run.Fail(report, StepResult::Fail(ssOpen, EISDIR));
     if (RefusedKind(kind)) return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, "a device node or an unknown kind of entry"));
+    // The image of a mounted loop device, or a swap file: its data is someone's live storage.
+    if (const std::string inUse = run.Uses().EntryInUse(entry.folder, entry.name, entry.info); !inUse.empty())
+        return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse));
 
     const std::unique_ptr<ProgressView> view = MakeProgressView(shredder, options.silent);
     platform::File file;
@@ -474,6 +477,9 @@ TShredOutcome TShredder::ShredItem(const std::string& Item, bool SegmentOnly, bo
         options.scrubFreedName = true;
         return ShredEntry(run, named.Ref(), options);
     }
+    // The command writes the file as our own overwrite would: the same refusal stands before it.
+    if (const std::string inUse = run.Uses().EntryInUse(named.parent, named.name, named.info); !inUse.empty())
+        return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse));
     // The file is left to the command, with its read-only attribute cleared as for our own overwrite.
     (void)platform::ClearReadOnlyAt(named.parent, named.name, named.info);
     if (StartExternalCommand(ExtFileExe, report.Path) != soDone)

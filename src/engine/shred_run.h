@@ -21,6 +21,7 @@
 #include "engine/report.h"
 #include "engine/shredder.h"
 #include "engine/storage.h"
+#include "engine/storage_use.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -41,6 +42,8 @@ public:
     ShredRun& operator=(const ShredRun&) = delete;
 
     TShredder& Shredder() const { return shredder_; }
+    // What uses the storage under the items, read once for the whole call.
+    StorageUse& Uses() { return uses_; }
     // The storage verdict of an open item into its report, before the first pass writes (a
     // write unshares a reflinked extent, and the extents would no longer tell).
     void JudgeStorage(int fd, TShredReport& report);
@@ -93,6 +96,7 @@ private:
     std::map<std::uint64_t, bool> completed_;
     std::set<std::string> leftInPlace_;  // paths of the reports of items that stayed (keep mode: all)
     StorageCheck storage_;
+    StorageUse uses_;
     std::mutex trimming_;
     // What a discard-capable file system's deleted items freed, to be trimmed when the run ends.
     struct Freed {

@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vantor::platform {
+#include "platform/block_use.h"
 
-// Something that uses a drive; a drive with any use is refused for a whole-drive erase.
-struct DriveUse {
-    enum class Kind : std::uint8_t {
-        Mounted,  // a file system on it (or on one of its partitions) is mounted
-        Swap,     // active swap on it
-        Holder,   // device mapper, md, a loop device backed by it, ...
-        System,   // it holds "/", "/boot", "/usr" or the active swap of the running system; `what`
-                  // repeats the words of that mount's or swap's own use
-    };
-    Kind kind = Kind::Mounted;
-    std::string what;  // for people: "/dev/sdb1 mounted on /media/stick", "swap on /dev/sdb2", ...
-};
+namespace vantor::platform {
 
 struct Drive {
     std::string name;  // the kernel's name: "sdb", "nvme0n1", "loop3"
@@ -42,7 +31,7 @@ struct Drive {
     bool holdsSystem = false;  // one of `uses` is of kind System
 };
 
-// The person-readable name of a use's kind: "mounted", "swap", "holder", "system".
+// The person-readable name of a use's kind: "mounted", "swap", "holder", "system", "held".
 const char* DriveUseKindName(DriveUse::Kind kind);
 
 // Which erase in the drive's own firmware the kernel shows it supports (NVMe sanitize or format,
@@ -55,11 +44,12 @@ struct FirmwareErase {
 };
 FirmwareErase FirmwareEraseOf(const Drive& drive);
 
-// Every whole drive (partitions are not listed; their uses count for their drive).
-std::vector<Drive> ListDrives();
+// Every whole drive (partitions are not listed; their uses count for their drive). A drive's uses
+// are those of block_use.h: its own, and those of what is stacked on it, under it and beside it.
+std::vector<Drive> ListDrives(const BlockUseSources& sources = {});
 
 // The whole drive that holds a block device: the device itself, or a partition's drive. Empty when
 // sysfs does not know the device (a file system without a block device, say).
-std::optional<Drive> DriveOf(dev_t device);
+std::optional<Drive> DriveOf(dev_t device, const BlockUseSources& sources = {});
 
 }  // namespace vantor::platform

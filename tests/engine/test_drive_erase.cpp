@@ -93,9 +93,11 @@ TEST(DriveErase, AUseThatCameAfterTheChoiceIsRefused) {
     ASSERT_GE(holder, 0);
     const TShredReport busy = Erase(*free);
     ::close(holder);
-    EXPECT_EQ(busy.Step, ssOpen);
-    EXPECT_EQ(busy.Error, EBUSY);
-    EXPECT_NE(busy.Reason.find("in use"), std::string::npos) << busy.Reason;
+    // Asked with an exclusive open of its own before the erase opens the drive to write.
+    EXPECT_EQ(busy.Step, ssRefusedKind);
+    EXPECT_NE(busy.Reason.find("in use: " + held.Device() + " held open exclusively by another program"),
+              std::string::npos)
+        << busy.Reason;
     EXPECT_TRUE(held.MarkerLeft());
 }
 
