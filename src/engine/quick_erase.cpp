@@ -90,6 +90,39 @@ int Overwrite(platform::File& file, std::int32_t passes, SharedRandom& random, c
     return 0;
 }
 
+// The named file's folder is opened once, and the file is looked up, opened and deleted relative
+// to that handle: a name swapped for another file (or a link) meanwhile leads nowhere else.
+struct NamedFile {
+    platform::Folder folder;
+    std::string name;
+    platform::EntryInfo info;
+};
+
+// Opens the folder of `path` and looks its file up, with the codes a by-path open gave: a path
+// that ends in a separator names a folder (EISDIR) or nothing a file can be (ENOTDIR, ENOENT).
+int LookUp(const std::string& path, NamedFile& named) {
+    named.name = platform::NamePart(path);
+    if (named.name.empty() || named.name == "." || named.name == "..") {
+        platform::Folder folder;
+        const platform::Status status = platform::OpenFolderPath(path, folder);
+        return status.ok() ? EISDIR : status.error;
+    }
+    const std::string folderPath = platform::FolderPart(path);
+    if (const platform::Status status = platform::OpenFolderPath(folderPath.empty() ? "." : folderPath, named.folder);
+        !status.ok())
+        return status.error;
+    if (const platform::Status status = platform::StatAt(named.folder, named.name, named.info); !status.ok())
+        return status.error;
+    switch (named.info.kind) {
+        case platform::EntryKind::Regular: return 0;
+        case platform::EntryKind::Symlink: return ELOOP;
+        case platform::EntryKind::Directory: return EISDIR;
+        // A device node is not a file: writing it would destroy a whole disk, deleting it harm the
+        // system. FIFOs and sockets hold nothing to overwrite.
+        default: return EINVAL;
+    }
+}
+
 }  // namespace
 
 int QuickEraseFileData(const std::string& path, std::int32_t passes, const QuickEraseProgress& progress,
@@ -105,15 +138,25 @@ int QuickEraseFileData(const std::string& path, std::int32_t passes, const Quick
     random.Seed(seed);
     if (path.empty()) return kQuickEraseEmptyPath;
 
+    NamedFile named;
+    if (const int error = LookUp(path, named)) return error;
     platform::File file;
-    if (const platform::Status status = platform::OpenExclusive(path, file); !status.ok()) return status.error;
-    // A device node is not a file: writing it would destroy a whole disk, deleting it harm the system.
-    if (file.IsBlockDevice()) return EINVAL;
+    // A read-only file is refused, as it always was: the user clears the attribute first.
+    if (const platform::Status status = platform::OpenFileAt(named.folder, named.name, named.info, file, false);
+        !status.ok())
+        return status.error;
     if (const int error = Overwrite(file, passes, random, progress)) return error;
-    if (const platform::Status status = file.Close(); !status.ok()) return status.error;
 
+    // Held open and locked until its name is gone: the inode cannot be freed and handed to another
+    // file meanwhile, so "the same inode" below means the file that was overwritten.
     if (hooks.BeforeDelete) hooks.BeforeDelete(path);
-    return platform::DeleteFile(path).error;
+    platform::EntryInfo now;
+    if (const platform::Status status = platform::StatAt(named.folder, named.name, now); !status.ok())
+        return status.error;
+    if (!now.SameEntry(named.info)) return ESTALE;
+    if (const platform::Status status = platform::RemoveAt(named.folder, named.name, false); !status.ok())
+        return status.error;
+    return file.Close().error;
 }
 
 std::string QuickEraseErrorText(int code) {

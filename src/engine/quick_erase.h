@@ -32,17 +32,21 @@ struct QuickEraseProgress {
 struct QuickEraseHooks {
     // The generator's seed. Empty: the low 32 bits of the monotonic clock in nanoseconds.
     std::function<std::uint32_t()> Seed;
-    // Called with the path when the last pass is on the device and the file is closed, right
-    // before it is deleted: the file's bytes are what the erase leaves behind on the disk.
+    // Called with the path when the last pass is on the device, right before the file is deleted
+    // (the erase still holds it open and locked): the file's bytes are what the erase leaves
+    // behind on the disk.
     std::function<void(const std::string& path)> BeforeDelete;
 };
 
-// Seeds the shared generator (each run, even when the erase then fails), opens `path` with the
-// platform's exclusive open (regular files only: a read-only file gives EACCES, a locked one
-// EBUSY, a folder EISDIR, a link ELOOP, a FIFO, socket or device EINVAL, none of them written),
-// and for each pass from 1 to `passes` rewrites the file in place, same length, with one draw
-// 10 + Below(120) per byte in file order, the pass on the device before the next one starts.
-// Then deletes the file. No passes when `passes` is 0 or less: the file is deleted as it is.
+// Seeds the shared generator (each run, even when the erase then fails), opens the folder of
+// `path` once and looks the file up in it (regular files only: a read-only file gives EACCES, a
+// locked one EBUSY, a folder EISDIR, a link ELOOP, a FIFO, socket or device EINVAL, none of them
+// written), opens it relative to that folder as the entry looked at, and for each pass from 1 to
+// `passes` rewrites the file in place, same length, with one draw 10 + Below(120) per byte in
+// file order, the pass on the device before the next one starts. Then deletes its name from the
+// same folder, and only while the name still holds the file that was overwritten (ESTALE when it
+// names another one, which stays). No passes when `passes` is 0 or less: the file is deleted as
+// it is.
 //
 // Returns 0 when the file was overwritten and deleted, else the code of the first failing step:
 // the system's error code (ENOSPC, EOVERFLOW when passes x size does not fit 64 bits, a failed

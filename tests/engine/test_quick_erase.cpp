@@ -154,6 +154,8 @@ TEST(QuickErase, EntriesThatCannotBeErasedAreLeftUntouchedWithTheirMessage) {
         {"name too long", Make::Nothing, std::string(300, 'n'), "Invalid filename"},
         {"read-only file", Make::ReadOnlyFile, "target.txt", "File access denied"},
         {"folder", Make::Folder, "folder", "File access denied"},
+        {"folder named with a trailing separator", Make::Folder, "folder/", "File access denied"},
+        {"file named with a trailing separator", Make::File, "target.txt/", "Invalid filename"},
         {"file locked by another holder", Make::LockedFile, "target.txt", "I/O error 16"},
         {"link to a file", Make::LinkToFile, "link", "I/O error 40"},
         {"FIFO", Make::Fifo, "pipe", "I/O error 22"},
@@ -188,6 +190,52 @@ TEST(QuickErase, EntriesThatCannotBeErasedAreLeftUntouchedWithTheirMessage) {
         }
         if (PathExists(target)) {
             EXPECT_EQ(ReadFileBytes(target), Bytes(2000, kOriginal));
+        }
+    }
+}
+
+// Between the last pass and the deletion someone renames things under the erase. It acts on the
+// folder it opened and the file it overwrote, never on what the path names by then: a file put in
+// the overwritten one's place survives and the erase fails; a folder put in the place of the
+// file's folder is not touched, and the overwritten file goes from the folder it was moved with.
+TEST(QuickErase, ANameSwappedBeforeTheDeletionLeavesTheNewcomerAlone) {
+    enum class Swap { File, Folder };
+    struct Case {
+        const char* name;
+        Swap swap;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"the file swapped for another", Swap::File, ESTALE},
+        {"its folder swapped for another", Swap::Folder, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string folder = dir / "docs";
+        const std::string path = folder + "/letter.doc";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        WriteFilled(path, 3000, kOriginal);
+        const std::string moved = row.swap == Swap::File ? folder + "/letter.moved" : dir / "docs.moved";
+        Recorder log;
+        QuickEraseHooks hooks = log.Hooks();
+        hooks.BeforeDelete = [&](const std::string& named) {
+            ASSERT_EQ(rename((row.swap == Swap::File ? named : folder).c_str(), moved.c_str()), 0);
+            if (row.swap == Swap::Folder) {
+                ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            }
+            WriteFilled(named, 100, 0x42);
+        };
+
+        const int code = QuickEraseFileData(path, 1, log.Progress(), hooks);
+
+        EXPECT_EQ(code, row.code) << QuickEraseErrorText(code);
+        EXPECT_EQ(ReadFileBytes(path), Bytes(100, 0x42)) << "the newcomer was touched";
+        const std::string overwritten = row.swap == Swap::File ? moved : moved + "/letter.doc";
+        // A failure leaves the overwritten file under its new name; a success leaves nothing of it.
+        EXPECT_EQ(PathExists(overwritten), row.code != 0);
+        if (PathExists(overwritten)) {
+            for (std::uint8_t byte : ReadFileBytes(overwritten)) ASSERT_TRUE(byte >= 10 && byte <= 129) << int(byte);
         }
     }
 }
