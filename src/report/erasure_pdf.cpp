@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,14 +240,30 @@ private:
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
-std::string Shown(const ErasureRecord& record, const std::string& text) {
-    return Escaped(record.IncludePaths ? text : WithoutPaths(text));
+// Texts as the record may show them: every path left out where it must not leave the organisation.
+class Shower {
+public:
+    explicit Shower(const ErasureRecord& record) {
+        if (!record.IncludePaths) hider_.emplace(RecordPathHider(record));
+    }
+    std::string operator()(const std::string& text) const { return Escaped(hider_ ? (*hider_)(text) : text); }
+
+private:
+    std::optional<PathHider> hider_;
+};
+
+// "bytes 0 to 1023 (1.0 KiB)"
+std::string SegmentRange(const TShredReport& item) {
+    const std::uint64_t last = item.SegmentOffset + (item.SegmentLength == 0 ? 0 : item.SegmentLength - 1);
+    return "bytes " + Number(item.SegmentOffset) + " to " + Number(last) + " (" + HumanBytes(item.SegmentLength) + ")";
 }
 
-std::string ItemResult(const ErasureRecord& record, const TShredReport& item) {
-    std::string text = OutcomeName(item.Outcome);
+std::string ItemResult(const ErasureRecord& record, const TShredReport& item, const Shower& shown) {
+    std::string text = item.Segment && item.Outcome == soDone ? "segment only" : OutcomeName(item.Outcome);
     if (item.Outcome != soDone)
-        text += std::string(" (") + ShredStepName(item.Step) + ": " + Shown(record, item.Reason) + ")";
+        text += std::string(" (") + ShredStepName(item.Step) + ": " + shown(item.Reason) + ")";
+    // What was overwritten, and that the rest of the item was not.
+    if (item.Segment) text += ": " + Escaped(SegmentRange(item)) + " overwritten, the rest kept";
     if (item.Verify != vmNone) {
         text += item.Verified ? "; verified (" + Escaped(item.VerifyMethod) + ")" : std::string("; not verified");
         if (item.BadBytes != 0)
@@ -254,7 +271,7 @@ std::string ItemResult(const ErasureRecord& record, const TShredReport& item) {
     }
     if (!item.Finish.empty()) {
         text += "; " + Escaped(item.Finish) + (item.FinishDone ? " done" : " not done");
-        if (!item.FinishReason.empty()) text += " (" + Escaped(item.FinishReason) + ")";
+        if (!item.FinishReason.empty()) text += " (" + shown(item.FinishReason) + ")";
     }
     if (item.Drive && !record.IncludePaths) text += "\nDrive: " + Escaped(DriveText(*item.Drive));
     return text;
@@ -270,23 +287,44 @@ std::string StorageText(const TShredReport& item, std::vector<std::string>& caus
     return name + " [" + Number(static_cast<std::uint64_t>(found - causes.begin() + 1)) + "]";
 }
 
-std::string ResultLine(const ErasureRecord& record, const RecordTotals& totals) {
-    const std::string result = RunResult(record);
-    if (result == "complete")
-        return "<span foreground=\"#1a7f37\"><b>Result: complete.</b></span> Every item was erased.";
-    const std::string left = Number(totals.Failed + totals.Interrupted) + " of " + Number(totals.Items) +
-                             " items were not erased.";
-    if (result == "interrupted")
-        return "<span foreground=\"#b00020\"><b>Result: INTERRUPTED.</b></span> The run was stopped before it "
-               "ended; " + left;
-    return "<span foreground=\"#b00020\"><b>Result: FAILED.</b></span> " +
-           (totals.Items == 0 ? std::string("Nothing was erased.") : left);
+// The words of the counts: keep mode's ("overwritten") where every named item overwritten whole
+// was kept, which only keep mode does.
+TEraseOptions WordsOf(const ErasureRecord& record) {
+    TEraseOptions words;
+    for (const TShredReport& item : record.Items) {
+        if (!CountsAsNamed(record, item) || item.Outcome != soDone || item.Segment) continue;
+        if (!item.LeftInPlace) return TEraseOptions{};
+        words.Keep = true;
+    }
+    return words;
+}
+
+// The result at the top: "complete" only when every named item was destroyed whole; anything less
+// says what happened in the erase job's own words ("3 of 5 erased; 1 failed, 1 interrupted").
+std::string TopResult(const ErasureRecord& record, const RecordTotals& totals) {
+    const TEraseResult result = ResultOf(totals.Job, record.Cancelled);
+    const TEraseOptions options = WordsOf(record);
+    const std::string counts = Escaped(vantor::ResultLine(totals.Job, options)) + ".";
+    const auto red = [](const char* title) { return std::string("<span foreground=\"#b00020\"><b>Result: ") + title + ".</b></span> "; };
+    switch (result) {
+        case TEraseResult::Complete:
+            return std::string("<span foreground=\"#1a7f37\"><b>Result: complete.</b></span> ") +
+                   (options.Keep ? "Every item was overwritten whole and kept." : "Every item was erased.");
+        case TEraseResult::SegmentOnly:
+            return red("SEGMENT ONLY") + counts +
+                   " Only the range given was overwritten; the rest of each item was kept as it was.";
+        case TEraseResult::Partial: return red("PARTIAL") + counts;
+        case TEraseResult::Interrupted: return red("INTERRUPTED") + "The run was stopped before it ended; " + counts;
+        case TEraseResult::Failed: break;
+    }
+    return red("FAILED") + (totals.Job.Named == 0 ? std::string("Nothing was erased.") : counts);
 }
 
 void Compose(Document& doc, const ErasureRecord& record) {
     const RecordTotals totals = Totals(record);
+    const Shower shown(record);
     doc.Paragraph("<b>Vantor erasure report</b>", 16, 0);
-    doc.Paragraph(ResultLine(record, totals), 11, 6);
+    doc.Paragraph(TopResult(record, totals), 11, 6);
 
     doc.Heading("Summary");
     doc.Field("Record id", Escaped(record.Id));
@@ -300,26 +338,32 @@ void Compose(Document& doc, const ErasureRecord& record) {
     doc.Field("Program", "Vantor " + Escaped(record.ProgramVersion));
     doc.Field("Method", Escaped(record.Method) + ", " + Counted(static_cast<std::uint64_t>(record.Passes), "pass", "passes"));
     if (const std::string standard = MethodStandard(record); !standard.empty()) {
-        doc.Field("Standard", Escaped(standard) + ": holds only for items whose storage is \"in place\" (" +
-                                  Number(totals.InPlace) + " of " + Number(totals.Items - totals.StorageNone) +
-                                  " items with data); elsewhere copies of the data may remain.");
+        std::string claim = Escaped(standard) + ": holds only for items whose storage is \"in place\" (" +
+                            Number(totals.StandardInPlace) + " of " + Number(totals.StandardWithData) +
+                            " items with data); elsewhere copies of the data may remain.";
+        if (totals.Segments != 0)
+            claim += " " + Counted(totals.Segments, "item", "items") + " of which only a segment was overwritten " +
+                     (totals.Segments == 1 ? "does" : "do") + " not count.";
+        doc.Field("Standard", claim);
     }
     doc.Field("Verification", std::string(VerifyModeName(record.Verify)) + ": " + Escaped(VerificationResult(record)));
     doc.Field("Items", Number(totals.Items) + ": " + Number(totals.Done) + " done, " + Number(totals.Failed) +
-                           " failed, " + Number(totals.Interrupted) + " interrupted");
+                           " failed, " + Number(totals.Interrupted) + " interrupted" +
+                           (totals.Segments != 0 ? "; " + Number(totals.Segments) + " of the done only a segment" : ""));
+    doc.Field("Named items", Escaped(vantor::ResultLine(totals.Job, WordsOf(record))));
     doc.Field("Bytes", Escaped(HumanBytes(totals.Bytes)) + " in the items, " + Escaped(HumanBytes(totals.BytesOverwritten)) +
                            " written over all passes");
     doc.Field("Storage", Number(totals.InPlace) + " in place, " + Number(totals.CopiesMayRemain) +
                              " copies may remain, " + Number(totals.NotReachable) + " not reachable, " +
                              Number(totals.StorageUnknown) + " unknown, " + Number(totals.StorageNone) +
                              " without data of their own (folders, links)");
-    for (const std::string& notice : record.Notices) doc.Field("Notice", Shown(record, notice));
+    for (const std::string& notice : record.Notices) doc.Field("Notice", shown(notice));
 
     if (!record.Volumes.empty()) {
         doc.Heading("File systems");
         for (std::size_t i = 0; i < record.Volumes.size(); ++i) {
             const platform::Volume& volume = record.Volumes[i];
-            std::string text = Shown(record, volume.MountPoint) + " (" + Escaped(volume.Type) + ")";
+            std::string text = (record.IncludePaths ? Escaped(volume.MountPoint) : "&lt;path&gt;") + " (" + Escaped(volume.Type) + ")";
             const bool deviceSource = volume.Source.rfind("/dev/", 0) == 0;
             text += ", " + (record.IncludePaths || deviceSource ? Escaped(volume.Source) : std::string("&lt;source&gt;"));
             if (!volume.Uuid.empty()) text += ", UUID " + Escaped(volume.Uuid);
@@ -348,7 +392,7 @@ void Compose(Document& doc, const ErasureRecord& record) {
         }
         cells.push_back(KindName(item.Kind));
         cells.push_back(Escaped(HumanBytes(item.Size)));
-        cells.push_back(ItemResult(record, item));
+        cells.push_back(ItemResult(record, item, shown));
         std::string storage = StorageText(item, causes);
         const std::size_t volume = i < record.ItemVolumes.size() ? record.ItemVolumes[i] : kNoVolume;
         if (volume != kNoVolume && record.Volumes.size() > 1) storage += " on [F" + Number(volume + 1) + "]";
@@ -356,7 +400,7 @@ void Compose(Document& doc, const ErasureRecord& record) {
         doc.TableLine(table, cells);
     }
     for (std::size_t i = 0; i < causes.size(); ++i)
-        doc.Paragraph("[" + Number(i + 1) + "] " + Shown(record, causes[i]), 8);
+        doc.Paragraph("[" + Number(i + 1) + "] " + shown(causes[i]), 8);
     if (!record.IncludePaths) doc.Paragraph("Paths are left out of this record.", 8);
 
     doc.Paragraph("Checksum (SHA-256 of the JSON record; vantor-cli --check-report FILE.json prints it):", 9, 14, true);
@@ -376,15 +420,11 @@ cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int
     return sink->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-}  // namespace
-
-bool WritePdf(const ErasureRecord& record, const std::string& path, std::string& error) {
+// The whole document into `file`; 0, or the errno of what failed (EIO where cairo names no
+// system error, with its own words in `cairoError`).
+int Draw(const ErasureRecord& record, std::FILE* file, std::string& cairoError) {
     Sink sink;
-    sink.file = std::fopen(path.c_str(), "wb");
-    if (sink.file == nullptr) {
-        error = SystemErrorText(errno);
-        return false;
-    }
+    sink.file = file;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteBytes, &sink, kPageWidth, kPageHeight);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Vantor erasure report " + record.Id).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, ("Vantor " + record.ProgramVersion).c_str());
@@ -415,13 +455,19 @@ bool WritePdf(const ErasureRecord& record, const std::string& path, std::string&
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    const bool closed = std::fclose(sink.file) == 0;
-    if (sink.error == 0 && !closed) sink.error = errno != 0 ? errno : EIO;
-    if (sink.error != 0 || status != CAIRO_STATUS_SUCCESS) {
-        error = sink.error != 0 ? SystemErrorText(sink.error) : cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    if (sink.error != 0) return sink.error;
+    if (status == CAIRO_STATUS_SUCCESS) return 0;
+    cairoError = cairo_status_to_string(status);
+    return EIO;
+}
+
+}  // namespace
+
+bool WritePdf(const ErasureRecord& record, const std::string& path, std::string& error) {
+    std::string cairoError;
+    const bool written = WriteWhole(path, 0666, [&](std::FILE* file) { return Draw(record, file, cairoError); }, error);
+    if (!written && !cairoError.empty()) error = cairoError;
+    return written;
 }
 
 }  // namespace vantor::report

@@ -1,13 +1,17 @@
 #include "report/erasure_report.h"
 
+#include <fcntl.h>
 #include <nettle/sha2.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -111,16 +115,23 @@ void EndRecord(ErasureRecord& record) {
             record.ItemVolumes[i] = VolumeIndex(record, record.Items[i].Path);
 }
 
+bool CountsAsNamed(const ErasureRecord& record, const TShredReport& item) {
+    if (item.Named) return true;
+    for (const TShredReport& other : record.Items)
+        if (other.Named) return false;
+    return true;
+}
+
 std::string RunResult(const ErasureRecord& record) {
-    const RecordTotals totals = Totals(record);
-    if (record.Cancelled || totals.Interrupted != 0) return "interrupted";
-    // A run that erased nothing proves nothing.
-    if (totals.Failed != 0 || totals.Items == 0) return "failed";
-    return "complete";
+    return EraseResultName(ResultOf(Totals(record).Job, record.Cancelled));
 }
 
 std::string MethodStandard(const ErasureRecord& record) {
     if (!record.MethodId || record.Passes < 1) return {};
+    // Only segments were overwritten: no item was sanitised as any standard describes.
+    if (!record.Items.empty() &&
+        std::all_of(record.Items.begin(), record.Items.end(), [](const TShredReport& item) { return item.Segment; }))
+        return {};
     switch (*record.MethodId) {
         case smZeros:
         case smOnes:
@@ -133,6 +144,23 @@ std::string MethodStandard(const ErasureRecord& record) {
     return {};
 }
 
+PathHider RecordPathHider(const ErasureRecord& record) {
+    std::vector<std::string> known;
+    const auto addWithFolders = [&known](std::string path) {
+        for (; path.size() > 1; path = platform::StripTrailingSeparator(platform::FolderPart(path))) known.push_back(path);
+    };
+    for (const TShredReport& item : record.Items) {
+        addWithFolders(item.Path);
+        if (item.Drive && !item.Drive->backingFile.empty()) known.push_back(item.Drive->backingFile);
+    }
+    for (const platform::Volume& volume : record.Volumes) {
+        known.push_back(volume.MountPoint);
+        known.push_back(volume.Source);
+        if (volume.Drive && !volume.Drive->backingFile.empty()) known.push_back(volume.Drive->backingFile);
+    }
+    return PathHider(std::move(known));
+}
+
 std::string ItemStorageName(const TShredReport& item) {
     if (item.Storage == svUnknown && item.StorageReason.empty() && HoldsNoData(item.Kind)) return "none";
     return StorageVerdictName(item.Storage);
@@ -140,6 +168,8 @@ std::string ItemStorageName(const TShredReport& item) {
 
 RecordTotals Totals(const ErasureRecord& record) {
     RecordTotals totals;
+    const bool anyNamed =
+        std::any_of(record.Items.begin(), record.Items.end(), [](const TShredReport& item) { return item.Named; });
     for (const TShredReport& item : record.Items) {
         ++totals.Items;
         switch (item.Outcome) {
@@ -147,9 +177,11 @@ RecordTotals Totals(const ErasureRecord& record) {
             case soInterrupted: ++totals.Interrupted; break;
             default: ++totals.Failed; break;
         }
+        if (item.Outcome == soDone && item.Segment) ++totals.Segments;
         totals.Bytes += item.Size;
         totals.BytesOverwritten += item.BytesOverwritten;
-        if (ItemStorageName(item) == "none") {
+        const bool holdsData = ItemStorageName(item) != "none";
+        if (!holdsData) {
             ++totals.StorageNone;
         } else {
             switch (item.Storage) {
@@ -159,7 +191,18 @@ RecordTotals Totals(const ErasureRecord& record) {
                 case svUnknown: ++totals.StorageUnknown; break;
             }
         }
+        if (holdsData && !item.Segment) {
+            ++totals.StandardWithData;
+            if (item.Storage == svInPlace) ++totals.StandardInPlace;
+        }
         if (item.Verify != vmNone) ++(item.Verified ? totals.Verified : totals.VerifyFailed);
+        if (anyNamed) {
+            totals.Job.Add(item);
+        } else {
+            TShredReport named = item;
+            named.Named = true;
+            totals.Job.Add(named);
+        }
     }
     return totals;
 }
@@ -181,7 +224,7 @@ nlohmann::ordered_json VolumeJson(const platform::Volume& volume, bool includePa
     // A mount point, or a network source, may name a client; a device node names nothing.
     const bool deviceSource = volume.Source.rfind("/dev/", 0) == 0;
     nlohmann::ordered_json object = {
-        {"mount_point", includePaths ? volume.MountPoint : WithoutPaths(volume.MountPoint)},
+        {"mount_point", includePaths ? volume.MountPoint : std::string("<path>")},
         {"type", volume.Type},
         {"source", includePaths || deviceSource ? volume.Source : std::string("<source>")},
         {"uuid", volume.Uuid},
@@ -195,16 +238,20 @@ nlohmann::ordered_json VolumeJson(const platform::Volume& volume, bool includePa
 nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
     const RecordTotals totals = Totals(record);
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    std::optional<PathHider> hider;
+    if (!record.IncludePaths) hider.emplace(RecordPathHider(record));
+    const PathHider* hide = hider ? &*hider : nullptr;
     for (std::size_t i = 0; i < record.Items.size(); ++i) {
-        nlohmann::ordered_json object = ItemJson(record.Items[i], record.IncludePaths);
+        nlohmann::ordered_json object = ItemJson(record.Items[i], hide);
         object.erase("type");
+        object["named"] = CountsAsNamed(record, record.Items[i]);
         object["storage"] = ItemStorageName(record.Items[i]);
         const std::size_t volume = i < record.ItemVolumes.size() ? record.ItemVolumes[i] : kNoVolume;
         object["volume"] = volume == kNoVolume ? nlohmann::ordered_json() : nlohmann::ordered_json(volume);
         items.push_back(std::move(object));
     }
     nlohmann::ordered_json notices = nlohmann::ordered_json::array();
-    for (const std::string& notice : record.Notices) notices.push_back(record.IncludePaths ? notice : WithoutPaths(notice));
+    for (const std::string& notice : record.Notices) notices.push_back(hide ? (*hide)(notice) : notice);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     for (const FieldInfo& field : FieldTable())
         if (!(record.Fields.*(field.member)).empty()) fields[field.key] = record.Fields.*(field.member);
@@ -214,12 +261,14 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
     if (const std::string name = MethodStandard(record); !name.empty()) {
         standard = {{"name", name},
                     {"holds_for", "items whose storage is in place"},
-                    {"items_in_place", totals.InPlace},
-                    {"items_with_data", totals.Items - totals.StorageNone}};
+                    {"items_in_place", totals.StandardInPlace},
+                    {"items_with_data", totals.StandardWithData},
+                    {"segments_left_out", totals.Segments}};
     }
+    const TEraseTotals& job = totals.Job;
     return {
         {"type", "erasure-record"},
-        {"format", 2},
+        {"format", 3},
         {"id", record.Id},
         {"result", RunResult(record)},
         {"operation", record.Operation},
@@ -244,6 +293,15 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
           {"done", totals.Done},
           {"failed", totals.Failed},
           {"interrupted", totals.Interrupted},
+          {"segments", totals.Segments},
+          {"named",
+           {{"items", job.Named},
+            {"erased", job.Erased},
+            {"segments", job.Segments},
+            {"not_found", job.NotFound},
+            {"failed", job.Failed},
+            {"interrupted", job.Interrupted},
+            {"not_started", job.NotStarted}}},
           {"bytes", totals.Bytes},
           {"bytes_overwritten", totals.BytesOverwritten},
           {"storage_in_place", totals.InPlace},
@@ -334,15 +392,98 @@ ChecksumCheck CheckRecordFile(const std::string& path) {
     return check;
 }
 
-bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (out.is_open()) {
-        out << RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        out.close();
-        if (!out.fail()) return true;
+namespace {
+
+// The path a plain write to `path` would land in: a link's target, where there is one.
+std::string WrittenPath(const std::string& path, platform::EntryKind& kind) {
+    kind = platform::KindOf(path);
+    std::string resolved;
+    if (kind == platform::EntryKind::Symlink && platform::ResolvedPath(path, resolved).ok()) {
+        kind = platform::KindOf(resolved);
+        return resolved;
     }
-    error = SystemErrorText(errno != 0 ? errno : EIO);
-    return false;
+    return path;
+}
+
+// A free name beside `path`, made as a new file with `mode` (which the umask then narrows).
+int CreateBeside(const std::string& path, unsigned mode, std::string& made) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = path + ".";
+        for (int i = 0; i < 8; ++i) made += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes through `write` into the open `fd`, which this closes; 0 or the errno of what failed.
+int WriteAndClose(int fd, bool sync, const std::function<int(std::FILE*)>& write) {
+    std::FILE* out = ::fdopen(fd, "w");
+    if (out == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int error = write(out);
+    if (error == 0 && std::fflush(out) != 0) error = errno != 0 ? errno : EIO;
+    if (error == 0 && sync && ::fsync(::fileno(out)) != 0) error = errno;
+    if (std::fclose(out) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+}  // namespace
+
+bool WriteWhole(const std::string& path, unsigned mode, const std::function<int(std::FILE*)>& write, std::string& error) {
+    platform::EntryKind kind = platform::EntryKind::Missing;
+    const std::string target = WrittenPath(path, kind);
+    if (kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing) {
+        // A FIFO or a terminal cannot be replaced, and there is nothing earlier in it to keep.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        const int failed = fd < 0 ? errno : WriteAndClose(fd, false, write);
+        if (failed != 0) error = SystemErrorText(failed);
+        return failed == 0;
+    }
+    std::string temporary;
+    const int fd = CreateBeside(target, mode, temporary);
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    // The record replaces an earlier one with the earlier one's permissions, never wider ones.
+    struct stat earlier {};
+    int failed = 0;
+    if (kind == platform::EntryKind::Regular && ::stat(target.c_str(), &earlier) == 0 &&
+        ::fchmod(fd, earlier.st_mode & 07777) != 0) {
+        failed = errno;
+        ::close(fd);
+    } else {
+        failed = WriteAndClose(fd, true, write);
+    }
+    if (failed == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failed = errno;
+    if (failed != 0) {
+        ::unlink(temporary.c_str());
+        error = SystemErrorText(failed);
+        return false;
+    }
+    // The rename itself must reach the device, or a crash could bring back the earlier record.
+    platform::Folder folder;
+    const std::string folderPath = platform::FolderPart(target);
+    if (platform::OpenFolderPath(folderPath.empty() ? "." : folderPath, folder).ok()) (void)platform::SyncFolderHandle(folder);
+    return true;
+}
+
+bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes, std::string& error) {
+    return WriteWhole(path, mode, [&bytes](std::FILE* out) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+    }, error);
+}
+
+bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error) {
+    const std::string text = RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    return WriteWhole(path, 0666, text, error);
 }
 
 }  // namespace vantor::report

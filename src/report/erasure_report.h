@@ -6,15 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/erase_job.h"
 #include "engine/report.h"
 #include "engine/shredder.h"
 #include "platform/volume.h"
+#include "report/item_json.h"
 
 namespace vantor::report {
 
@@ -85,10 +89,12 @@ inline constexpr std::size_t kNoVolume = static_cast<std::size_t>(-1);
 // there (a deleted item is looked up through that folder).
 void AddItem(ErasureRecord& record, const TShredReport& item);
 
-// What the items of a record came to.
+// What the items of a record came to: every report, the files inside folders included; and the
+// items the user named, as the erase job counts them (Job.Named and the rest).
 struct RecordTotals {
     std::uint64_t Items = 0;
-    std::uint64_t Done = 0;
+    std::uint64_t Done = 0;              // segment overwrites included
+    std::uint64_t Segments = 0;          // done, but only a segment was overwritten: the item was kept
     std::uint64_t Failed = 0;
     std::uint64_t Interrupted = 0;
     std::uint64_t Bytes = 0;             // the items' sizes
@@ -100,16 +106,31 @@ struct RecordTotals {
     std::uint64_t StorageNone = 0;       // folders, links and the like that hold no data of their own
     std::uint64_t Verified = 0;          // items whose verified passes read back as written
     std::uint64_t VerifyFailed = 0;      // items verified that did not
+    // Items with data whose storage was judged in place, and items with data at all, for the
+    // standard's claim: a segment overwrite is neither, since it leaves the rest of its item.
+    std::uint64_t StandardInPlace = 0;
+    std::uint64_t StandardWithData = 0;
+    TEraseTotals Job;
 };
 RecordTotals Totals(const ErasureRecord& record);
 
-// "complete", "failed" or "interrupted": what the run came to, as the top of the record says.
+// Whether the report is one of an item the user named. A record whose reports carry no such mark
+// (made by a front end that does not set it, or by the free-space wipe) counts every item as named.
+bool CountsAsNamed(const ErasureRecord& record, const TShredReport& item);
+
+// What the run came to, as the top of the record says: EraseResultName of the erase job's rule
+// over the named items ("complete", "segment only", "partial", "failed", "interrupted").
 std::string RunResult(const ErasureRecord& record);
 
 // The published standard an overwrite method corresponds to, or empty where there is none (a
-// handler of the host's own). Any such claim holds only for items whose storage was judged "in
-// place": elsewhere the overwrite may not reach every copy of the data.
+// handler of the host's own, or a record in which only segments were overwritten). Any such claim
+// holds only for whole items whose storage was judged "in place": elsewhere the overwrite may not
+// reach every copy of the data, and a segment leaves the rest of its item as it was.
 std::string MethodStandard(const ErasureRecord& record);
+
+// A hider that knows every path of the record: its items' and their folders, the file systems'
+// mount points and sources, the files behind loop devices.
+PathHider RecordPathHider(const ErasureRecord& record);
 
 // The storage verdict the record shows for an item. A folder, link or other entry without data
 // of its own that was never judged has none ("none"), never a bare "unknown".
@@ -144,6 +165,15 @@ ChecksumCheck CheckRecordFile(const std::string& path);
 ErasureRecord BeginRecord(const TShredder& shredder);
 // The end time, now, and the file system of every item AddItem did not see.
 void EndRecord(ErasureRecord& record);
+
+// Writes `path` whole or not at all: into a new file beside it, synced, then renamed over it, so
+// that a full disk, a crash or a kill leaves any earlier file at `path` as it was. An earlier
+// file's permissions carry over; a new one gets `mode` less the umask. A link is followed, as a
+// plain write would follow it; what is no regular file (a FIFO, /dev/stdout) is written as it
+// stands. `write` fills the stream and returns 0, or the errno of what failed. False with `error`
+// set on failure, and nothing left of the new file.
+bool WriteWhole(const std::string& path, unsigned mode, const std::function<int(std::FILE*)>& write, std::string& error);
+bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes, std::string& error);
 
 // The record as one JSON document. False with `error` set when the file cannot be written.
 bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error);

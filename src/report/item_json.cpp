@@ -1,5 +1,6 @@
 #include "report/item_json.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/storage.h"
@@ -124,11 +125,11 @@ void AddPathFields(nlohmann::ordered_json& object, const std::string& path) {
     if (!IsValidUtf8(path)) object["path_bytes"] = Base64(path);
 }
 
-nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
-    const auto text = [withPath](const std::string& value) { return withPath ? value : WithoutPaths(value); };
+nlohmann::ordered_json ItemJson(const TShredReport& report, const PathHider* hidePaths) {
+    const auto text = [hidePaths](const std::string& value) { return hidePaths ? (*hidePaths)(value) : value; };
     nlohmann::ordered_json object;
     object["type"] = "item";
-    if (withPath) AddPathFields(object, report.Path);
+    if (!hidePaths) AddPathFields(object, report.Path);
     object["kind"] = KindName(report.Kind);
     object["outcome"] = OutcomeName(report.Outcome);
     object["step"] = ShredStepName(report.Step);
@@ -144,11 +145,13 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath) {
     object["storage"] = StorageVerdictName(report.Storage);
     object["storage_reason"] = text(report.StorageReason);
     object["names_may_remain"] = report.NamesMayRemain;
-    object["names_reason"] = report.NamesReason;
+    object["names_reason"] = text(report.NamesReason);
+    // Only this range was overwritten; the rest of the item was kept as it was.
+    if (report.Segment) object["segment"] = {{"offset", report.SegmentOffset}, {"length", report.SegmentLength}};
     // A whole drive: which one it was, and the step that handed its blocks back to the device.
     if (report.Drive) object["drive"] = DriveJson(*report.Drive);
     if (!report.Finish.empty())
-        object["finish"] = {{"step", report.Finish}, {"done", report.FinishDone}, {"reason", report.FinishReason}};
+        object["finish"] = {{"step", report.Finish}, {"done", report.FinishDone}, {"reason", text(report.FinishReason)}};
     if (report.Verify != vmNone) {
         object["verify"] = {{"mode", VerifyModeName(report.Verify)},
                             {"verified", report.Verified},
@@ -173,19 +176,65 @@ std::string DriveText(const platform::Drive& drive) {
     return text;
 }
 
-std::string WithoutPaths(const std::string& text) {
+namespace {
+
+// Where a path may begin, after the text's start.
+bool OpensPath(char before) {
+    return before == ' ' || before == '\t' || before == '\n' || before == '(' || before == '[' || before == '"' ||
+           before == '\'' || before == '=' || before == ',' || before == ';' || before == ':';
+}
+
+// Where a path may end, as far as a text can tell.
+bool EndsWord(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == ';' || c == ':' || c == ')'; }
+
+}  // namespace
+
+PathHider::PathHider(std::vector<std::string> known) {
+    for (std::string& path : known) {
+        if (path.size() < 2 || path.front() != '/') continue;
+        longest_ = std::max(longest_, path.size());
+        known_.insert(std::move(path));
+    }
+}
+
+std::string PathHider::operator()(const std::string& text) const {
+    if (text.find('/') == std::string::npos) return text;
+    const auto found = seen_.find(text);
+    if (found != seen_.end()) return found->second;
+    return seen_.emplace(text, Hide(text)).first->second;
+}
+
+std::string PathHider::Hide(const std::string& text) const {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '/' || (i > 0 && text[i - 1] != ' ' && text[i - 1] != '(')) {
+        if (text[i] != '/' || (i > 0 && !OpensPath(text[i - 1]))) {
             out += text[i++];
             continue;
         }
-        const std::size_t end = text.find_first_of(" \t\n,;:)", i);
+        std::size_t end = i + 1;
+        for (std::size_t stop = std::min(text.size(), i + longest_); stop > end; --stop) {
+            if (known_.count(text.substr(i, stop - i)) != 0) {
+                end = stop;
+                break;
+            }
+        }
+        // What still exists is a path, whatever it holds: the file behind a loop device, a mount
+        // point. Only stretches that end where a word may end are asked about.
+        for (std::size_t stop = text.size(); stop > end; --stop) {
+            if (stop < text.size() && !EndsWord(text[stop]) && text[stop] != '.' && text[stop] != '(') continue;
+            if (platform::KindOf(text.substr(i, stop - i)) != platform::EntryKind::Missing) {
+                end = stop;
+                break;
+            }
+        }
+        while (end < text.size() && !EndsWord(text[end])) ++end;
         out += "<path>";
-        i = end == std::string::npos ? text.size() : end;
+        i = end;
     }
     return out;
 }
+
+std::string WithoutPaths(const std::string& text) { return PathHider()(text); }
 
 std::string DumpLine(const nlohmann::ordered_json& object) {
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -3,6 +3,9 @@
 // JSON lines, in the erasure record and in its PDF. Plain C++; no Qt.
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,12 +37,30 @@ nlohmann::ordered_json DriveJson(const platform::Drive& drive);
 // "Samsung SSD 870, serial S5Y1..., 931.5 GiB (1000204886016 bytes), sata"
 std::string DriveText(const platform::Drive& drive);
 
-// The JSON object of one item, with its path fields unless `withPath` is false.
-nlohmann::ordered_json ItemJson(const TShredReport& report, bool withPath = true);
+// Shows every path in a text as "<path>", for records that leave the organisation: storage
+// reasons name the files that back a loop device, notices name mount points, failures name items.
+// A name may hold blanks, commas and colons, so no rule about where a path ends is trusted on its
+// own: a path (a '/' at the start of the text or after a blank, bracket, quote, '=' or separator)
+// runs as far as the longest path the hider was given, or the longest stretch that names an
+// existing entry, and on from there to the next blank or separator, so that even a path nobody
+// knows loses what it shows up to its first blank. Remembers the texts it has seen (many items
+// share one cause); one thread at a time.
+class PathHider {
+public:
+    explicit PathHider(std::vector<std::string> known = {});
+    std::string operator()(const std::string& text) const;
 
-// A text with every path in it shown as "<path>": a word that begins with '/' (after a space or
-// '(') runs to the next blank, ',', ';', ':' or ')'. For records that leave the organisation:
-// storage reasons name the files that back a loop device, notices name mount points.
+private:
+    std::string Hide(const std::string& text) const;
+    std::unordered_set<std::string> known_;
+    std::size_t longest_ = 0;
+    mutable std::unordered_map<std::string, std::string> seen_;
+};
+
+// The JSON object of one item: with its path fields, or, given a hider, with no path at all.
+nlohmann::ordered_json ItemJson(const TShredReport& report, const PathHider* hidePaths = nullptr);
+
+// The text through a hider that knows no paths of its own.
 std::string WithoutPaths(const std::string& text);
 
 // "1.5 MiB"

@@ -118,32 +118,12 @@ bool WriteFieldsFile(const std::string& path, const RecordFields& fields, std::s
         const std::string& value = fields.*(field.member);
         if (!value.empty()) text << field.key << " = " << Escaped(value) << '\n';
     }
-    // Written beside the old file under a fresh name and renamed over it: a full disk or a
-    // crash never leaves half a file, and no file of another program is touched.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = path + ": " + SystemErrorText(errno);
-        return false;
-    }
-    std::FILE* out = ::fdopen(fd, "w");
-    if (out == nullptr) {
-        error = path + ": " + SystemErrorText(errno);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    }
     const std::string bytes = text.str();
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
-                   ::fsync(::fileno(out)) == 0;
-    const int writeError = errno;
-    written = std::fclose(out) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + SystemErrorText(written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Replaced only once the new file is whole: a full disk or a crash never leaves half a file.
+    std::string failure;
+    if (WriteWhole(path, 0600, bytes, failure)) return true;
+    error = path + ": " + failure;
+    return false;
 }
 
 bool LoadFields(RecordFields& fields, std::string& error) {

@@ -2,9 +2,10 @@
 // result and the method's standard, what it leaves out when paths must not leave the
 // organisation, and its checksum; the fields' config file.
 
+#include <cerrno>
 #include <functional>
-#include <regex>
 #include <optional>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -178,27 +179,272 @@ TEST(ErasureRecordChecksum, WhatIsNoRecordCannotBeChecked) {
     EXPECT_EQ(CheckRecordFile(dir / "missing.json").result, ChecksumCheck::Unreadable);
 }
 
+TShredReport Named(TShredReport item) {
+    item.Named = true;
+    return item;
+}
+
+TShredReport Folder(const std::string& path, TShredOutcome outcome) {
+    TShredReport item = File(path, outcome, vmNone, false);
+    item.Kind = platform::EntryKind::Directory;
+    return item;
+}
+
+// A file of 8 KiB, or a whole device of 4 MiB, of which only `length` bytes from `offset` were
+// overwritten, as keep mode with a segment leaves it: in its place, and named.
+TShredReport SegmentOf(const std::string& path, std::uint64_t offset, std::uint64_t length, bool device = false) {
+    TShredReport item = Named(File(path, soDone, vmNone, false));
+    item.Kind = device ? platform::EntryKind::BlockDevice : platform::EntryKind::Regular;
+    item.Size = device ? 4u << 20 : 8192;
+    item.Segment = true;
+    item.SegmentOffset = offset;
+    item.SegmentLength = length;
+    item.BytesOverwritten = length;
+    item.LeftInPlace = true;
+    item.Storage = svInPlace;
+    return item;
+}
+
+TShredReport NotFound(const std::string& path) {
+    TShredReport item = Named(File(path, soFailed, vmNone, false));
+    item.Kind = platform::EntryKind::Missing;
+    item.Step = ssOpen;
+    item.Error = ENOENT;
+    return item;
+}
+
+// The result counts the items the user named, by the erase job's own rule: a folder is one item
+// whatever it held, a segment is no erase, and a record whose reports carry no mark of the named
+// ones (an older front end's, the free-space wipe's) counts every item.
 TEST(ErasureRecord, ResultAtTheTopSaysWhatTheRunCameTo) {
+    TShredReport notStarted = Named(File("/c", soFailed, vmNone, false));
+    notStarted.Step = ssNotStarted;
     struct Case {
         const char* name;
-        std::vector<TShredOutcome> outcomes;
+        std::vector<TShredReport> items;
         bool cancelled;
         const char* expected;
     };
     const Case cases[] = {
-        {"all done", {soDone, soDone}, false, "complete"},
-        {"one failed", {soDone, soFailed}, false, "failed"},
-        {"one interrupted, one failed", {soFailed, soInterrupted}, false, "interrupted"},
-        {"stopped by a signal after the last item", {soDone}, true, "interrupted"},
+        {"all done", {File("/a", soDone, vmNone, false), File("/b", soDone, vmNone, false)}, false, "complete"},
+        {"one of two failed, none marked", {File("/a", soDone, vmNone, false), File("/b", soFailed, vmNone, false)}, false,
+         "partial"},
+        {"one interrupted, one failed", {File("/a", soFailed, vmNone, false), File("/b", soInterrupted, vmNone, false)},
+         false, "interrupted"},
+        {"stopped by a signal after the last item", {File("/a", soDone, vmNone, false)}, true, "interrupted"},
         {"nothing erased", {}, false, "failed"},
+        {"a named folder stayed, its files went",
+         {File("/t/a", soDone, vmNone, false), File("/t/b", soDone, vmNone, false), Named(Folder("/t", soFailed))}, false,
+         "failed"},
+        {"a named folder went, and a named file was not found",
+         {File("/t/a", soDone, vmNone, false), Named(Folder("/t", soDone)), NotFound("/gone")}, false, "partial"},
+        {"a named file never reached", {Named(File("/a", soDone, vmNone, false)), notStarted}, false, "partial"},
+        {"only a segment", {SegmentOf("/s", 0, 1024)}, false, "segment only"},
+        {"a segment beside a whole file", {SegmentOf("/s", 0, 1024), Named(File("/a", soDone, vmNone, false))}, false,
+         "segment only"},
+        {"a segment that failed", {[] { TShredReport s = SegmentOf("/s", 0, 1024); s.Outcome = soFailed; return s; }()},
+         false, "failed"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ErasureRecord record;
         record.Cancelled = c.cancelled;
-        for (TShredOutcome outcome : c.outcomes) record.Items.push_back(File("/a", outcome, vmNone, false));
-        EXPECT_EQ(RunResult(record), c.expected) << c.name;
-        EXPECT_EQ(RecordJson(record)["result"], c.expected) << c.name;
+        record.Items = c.items;
+        EXPECT_EQ(RunResult(record), c.expected);
+        EXPECT_EQ(RecordJson(record)["result"], c.expected);
     }
+}
+
+// Beside the counts of every entry, the record counts the named items as the job does, and says
+// of each item whether it is one of them.
+TEST(ErasureRecord, TotalsCountTheNamedItems) {
+    ErasureRecord record;
+    record.Items = {File("/t/a", soDone, vmNone, false), File("/t/b", soFailed, vmNone, false),
+                    Named(Folder("/t", soFailed)), Named(File("/x", soDone, vmNone, false)), NotFound("/gone"),
+                    SegmentOf("/s", 4096, 1024)};
+    const nlohmann::ordered_json json = RecordJson(record);
+    EXPECT_EQ(json["format"], 3);
+    const nlohmann::ordered_json& totals = json["totals"];
+    EXPECT_EQ(totals["items"], 6);
+    EXPECT_EQ(totals["done"], 3);
+    EXPECT_EQ(totals["failed"], 3);
+    EXPECT_EQ(totals["segments"], 1);
+    EXPECT_EQ(totals["named"], (nlohmann::ordered_json{{"items", 4}, {"erased", 1}, {"segments", 1}, {"not_found", 1},
+                                                      {"failed", 1}, {"interrupted", 0}, {"not_started", 0}}));
+    std::vector<bool> named;
+    for (const auto& item : json["items"]) named.push_back(item["named"]);
+    EXPECT_EQ(named, (std::vector<bool>{false, false, true, true, true, true}));
+    EXPECT_EQ(json["result"], "partial");
+}
+
+// The text of a PDF of the record, white space made single blanks; nullopt without pdftotext.
+std::optional<std::string> PdfWords(const ErasureRecord& record, const TempDir& dir) {
+    if (testing::Shell("command -v pdftotext >/dev/null") != 0) return std::nullopt;
+    std::string error;
+    EXPECT_TRUE(WritePdf(record, dir / "r.pdf", error)) << error;
+    if (testing::Shell("pdftotext '" + dir / "r.pdf" + "' '" + dir / "r.txt" + "'") != 0) return std::string();
+    const testing::Bytes bytes = testing::ReadFileBytes(dir / "r.txt");
+    return std::regex_replace(std::string(bytes.begin(), bytes.end()), std::regex("\\s+"), " ");
+}
+
+// A segment overwrite is recorded as what it was: its range in the item, "segment only" at the
+// top, and no standard, which describes items sanitised whole. Beside whole items the standard's
+// claim leaves it out. The PDF says "Every item was erased" of a complete run only.
+TEST(ErasureRecord, SegmentIsRecordedAsASegmentAndClaimsNoStandard) {
+    struct Case {
+        const char* name;
+        std::vector<TShredReport> items;
+        const char* result;
+        const char* top;              // the PDF's first line after the title
+        bool standard;
+        int inPlace, withData;        // the standard's claim, where there is one
+    };
+    const Case cases[] = {
+        {"the first KiB of a file", {SegmentOf("/srv/file", 0, 1024)}, "segment only",
+         "Result: SEGMENT ONLY. 1 of 1 segment overwritten.", false, 0, 0},
+        {"the second MiB of a device", {SegmentOf("/dev/loop9", 1 << 20, 1 << 20, true)}, "segment only",
+         "Result: SEGMENT ONLY. 1 of 1 segment overwritten.", false, 0, 0},
+        {"a segment beside a whole file", {SegmentOf("/srv/file", 0, 1024), [] {
+             TShredReport whole = Named(File("/srv/whole", soDone, vmNone, false));
+             whole.Storage = svInPlace;
+             return whole;
+         }()},
+         "segment only", "Result: SEGMENT ONLY. 1 of 2 segments overwritten; 1 erased.", true, 1, 1},
+        {"a whole file", {[] {
+             TShredReport whole = Named(File("/srv/whole", soDone, vmNone, false));
+             whole.Storage = svInPlace;
+             return whole;
+         }()},
+         "complete", "Result: complete. Every item was erased.", true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErasureRecord record;
+        record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        record.MethodId = smPseudorandom;
+        record.Method = "Pseudorandom data";
+        record.Passes = 1;
+        record.Items = c.items;
+        const nlohmann::ordered_json json = RecordJson(record);
+        EXPECT_EQ(json["result"], c.result);
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            if (!c.items[i].Segment) {
+                EXPECT_FALSE(json["items"][i].contains("segment")) << json["items"][i];
+                continue;
+            }
+            EXPECT_EQ(json["items"][i]["segment"],
+                      (nlohmann::ordered_json{{"offset", c.items[i].SegmentOffset}, {"length", c.items[i].SegmentLength}}));
+        }
+        EXPECT_EQ(json["standard"].is_null(), !c.standard) << json["standard"];
+        if (c.standard) {
+            EXPECT_EQ(json["standard"]["items_in_place"], c.inPlace);
+            EXPECT_EQ(json["standard"]["items_with_data"], c.withData);
+            EXPECT_EQ(json["standard"]["segments_left_out"], c.items.size() - c.withData);
+        }
+
+        TempDir dir;
+        const std::optional<std::string> text = PdfWords(record, dir);
+        if (!text) continue;
+        EXPECT_NE(text->find(c.top), std::string::npos) << *text;
+        EXPECT_EQ(text->find("Every item was erased") != std::string::npos, c.result == std::string("complete")) << *text;
+        EXPECT_EQ(text->find("NIST"), c.standard ? text->find("NIST SP 800-88") : std::string::npos) << *text;
+        for (const TShredReport& item : c.items) {
+            if (!item.Segment) continue;
+            const std::string range = "bytes " + std::to_string(item.SegmentOffset) + " to " +
+                                      std::to_string(item.SegmentOffset + item.SegmentLength - 1);
+            EXPECT_NE(text->find(range), std::string::npos) << range << " in " << *text;
+        }
+    }
+}
+
+// Every result but "complete" says what was not done, in the job's words, and none of them says
+// that every item was erased.
+TEST(ErasureRecord, PdfNeverClaimsMoreThanTheResult) {
+    const struct {
+        const char* name;
+        std::vector<TShredReport> items;
+        bool cancelled;
+        const char* top;
+    } cases[] = {
+        {"partial", {Named(File("/a", soDone, vmNone, false)), NotFound("/b")}, false,
+         "Result: PARTIAL. 1 of 2 erased; 1 not found."},
+        {"failed", {File("/t/a", soDone, vmNone, false), Named(Folder("/t", soFailed))}, false,
+         "Result: FAILED. 0 of 1 erased; 1 failed."},
+        {"nothing", {}, false, "Result: FAILED. Nothing was erased."},
+        {"interrupted", {Named(File("/a", soDone, vmNone, false))}, true,
+         "Result: INTERRUPTED. The run was stopped before it ended; 1 of 1 erased."},
+        {"keep mode", {[] { TShredReport kept = Named(Folder("/t", soDone)); kept.LeftInPlace = true; return kept; }()},
+         false, "Result: complete. Every item was overwritten whole and kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErasureRecord record;
+        record.Items = c.items;
+        record.Cancelled = c.cancelled;
+        TempDir dir;
+        const std::optional<std::string> text = PdfWords(record, dir);
+        if (!text) GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_NE(text->find(c.top), std::string::npos) << *text;
+        EXPECT_EQ(text->find("Every item was erased"), std::string::npos) << *text;
+    }
+}
+
+// Names that hold blanks, commas and colons, the characters a rule about where a path ends would
+// stop at, everywhere a path can stand: an item's own path, a reason naming a file that is gone,
+// the file behind a loop device (there, and gone), a mount point and a network source. Not a word
+// of any of them is left in the JSON document or the PDF.
+TEST(ErasureRecord, NoPathsLeavesOutPathsWithBlanksCommasAndColons) {
+    TempDir dir;
+    testing::MakeDirs(dir / "ACME Corp");
+    const std::string backing = dir / "ACME Corp/Payroll 2026, final: v2.img";
+    testing::WriteFileText(backing, "an image");
+    const std::string gone = "/srv/clients/Globex, Inc: 2026/contract 7, signed.pdf";
+    const std::string mountPoint = "/mnt/Initech Ltd, Q3: archive";
+
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    record.IncludePaths = false;
+    TShredReport file = Named(File(gone, soDone, vmNone, false));
+    file.Storage = svCopiesMayRemain;
+    file.StorageReason = "loop3 is backed by " + backing + ", where vda is not rotational (SSD or flash)";
+    TShredReport failed = Named(File(mountPoint + "/Umbrella Corp: notes, 2026.txt", soFailed, vmNone, false));
+    failed.Step = ssOther;
+    failed.Reason = "the storage of " + gone + " could not be checked: Permission denied";
+    failed.Storage = svNotReachable;
+    failed.StorageReason = "loop4 is backed by /var/images/Hooli, Inc: backup.img (deleted), where it cannot be found";
+    TShredReport device = SegmentOf("/dev/loop4", 0, 1024, true);
+    device.Drive = platform::Drive{};
+    device.Drive->name = "loop4";
+    device.Drive->path = "/dev/loop4";
+    device.Drive->backingFile = "/var/images/Hooli, Inc: backup.img (deleted)";
+    device.FinishReason = "zeroed through " + backing;
+    device.Finish = "zero";
+    record.Items = {file, failed, device};
+    platform::Volume volume;
+    volume.MountPoint = mountPoint;
+    volume.Type = "nfs4";
+    volume.Source = "fileserver:/exports/Vandelay Industries, Ltd: 2026";
+    record.Volumes = {volume};
+    record.ItemVolumes = {0, 0, kNoVolume};
+    record.Notices = {"the free space of " + mountPoint + " was trimmed (4096 bytes)",
+                      "nothing was trimmed on " + dir.Path() + "/ACME Corp: the device takes no discards"};
+
+    const std::vector<std::string> secrets = {"ACME", "Payroll", "final", "v2.img", "Globex", "contract", "signed",
+                                              "Initech", "Q3", "archive", "Umbrella", "notes", "Hooli", "backup",
+                                              "Vandelay", "Industries", "/srv", "/var", "/mnt", dir.Path()};
+    const std::string json = RecordJson(record).dump();
+    for (const std::string& secret : secrets) EXPECT_EQ(json.find(secret), std::string::npos) << secret << " in " << json;
+    // What is no path stays readable.
+    for (const char* kept : {"loop3 is backed by <path>, where vda is not rotational (SSD or flash)",
+                             "the storage of <path> could not be checked: Permission denied",
+                             "the free space of <path> was trimmed (4096 bytes)", "\"mount_point\":\"<path>\"",
+                             "\"source\":\"<source>\""})
+        EXPECT_NE(json.find(kept), std::string::npos) << kept << " in " << json;
+
+    const std::optional<std::string> text = PdfWords(record, dir);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    for (const std::string& secret : secrets) EXPECT_EQ(text->find(secret), std::string::npos) << secret << " in " << *text;
+    EXPECT_NE(text->find("loop3 is backed by <path>, where vda"), std::string::npos) << *text;
 }
 
 // A standard is named only where the method is the one it describes, and the claim says which

@@ -145,15 +145,17 @@ TEST(RecordProof, FailedOrInterruptedRunSaysSoAtTheTop) {
         const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
         ASSERT_FALSE(pages.empty());
         EXPECT_LT(pages[0].find("Result: FAILED"), pages[0].find("Summary")) << pages[0];
-        EXPECT_NE(pages[0].find("2 of 3 items were not erased"), std::string::npos) << pages[0];
+        // The named folder stayed, so nothing the user named was erased, whatever went inside it.
+        EXPECT_NE(pages[0].find("0 of 1 erased; 1 failed"), std::string::npos) << pages[0];
+        EXPECT_EQ(pages[0].find("Every item was erased"), std::string::npos) << pages[0];
     }
     {
         SCOPED_TRACE("interrupted");
         TempDir dir;
         ScopedConfigHome config(dir / "no-config");
-        // Sparse, so made at once; passes of ones then write every byte, which the test sees begin.
-        WriteFileText(dir / "large", "");
-        ASSERT_EQ(::truncate((dir / "large").c_str(), 512LL << 20), 0);
+        // Data, not a hole, since holes are not overwritten; passes of ones then write every byte,
+        // which the test sees begin.
+        ASSERT_EQ(Shell("head -c 256M /dev/zero > '" + dir / "large" + "'"), 0);
         CliProcess process({"-m", "ones", "-n", "5", "--report", "r.json", "--report-pdf", "r.pdf", "large"}, dir.Path());
         const int fd = ::open((dir / "large").c_str(), O_RDONLY);
         unsigned char first = 0;
