@@ -1,6 +1,11 @@
 #include "cli/disk.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "engine/report.h"
 #include "platform/platform.h"
@@ -22,10 +27,26 @@ bool IdentityOfNamed(const std::string& path, EntryInfo& info) {
            platform::StatAt(folder, platform::NamePart(stripped), info).ok();
 }
 
+// The folder open as `folder` and every folder above it up to the root, each by its identity.
+// Walking up by ".." from the opened folder, never by the path again, sees the real ancestors
+// whatever links the spelling went through.
+Status ChainFrom(Folder folder, std::vector<EntryInfo>& chain) {
+    EntryInfo info;
+    if (Status status = platform::StatOf(folder.Descriptor(), info); !status.ok()) return status;
+    chain.push_back(info);
+    for (;;) {
+        EntryInfo parentInfo;
+        if (Status status = platform::StatAt(folder, "..", parentInfo); !status.ok()) return status;
+        if (parentInfo.SameEntry(chain.back())) return Status::Ok();  // the root is its own parent
+        Folder parent;
+        if (Status status = platform::OpenParentOf(folder, parentInfo, parent); !status.ok()) return status;
+        chain.push_back(parentInfo);
+        folder = std::move(parent);
+    }
+}
+
 // The entries a write to `file` would land in: the file itself when it is there (through any
-// link, as the write would follow it), then its folder and every folder above it up to the
-// root, each by its identity. Walking up by ".." from the opened folder, never by the path
-// again, sees the real ancestors whatever links or bind mounts the spelling went through.
+// link, as the write would follow it), then its folder and every folder above it.
 Status WriteChain(const std::string& file, std::vector<EntryInfo>& chain) {
     std::string resolved;
     std::string folderPath;
@@ -42,16 +63,84 @@ Status WriteChain(const std::string& file, std::vector<EntryInfo>& chain) {
     if (Status status = platform::OpenFolderPath(folderPath, folder); !status.ok()) return status;
     EntryInfo info;
     if (!name.empty() && platform::StatAt(folder, name, info).ok()) chain.push_back(info);
-    if (Status status = platform::StatOf(folder.Descriptor(), info); !status.ok()) return status;
-    chain.push_back(info);
-    for (;;) {
-        EntryInfo parentInfo;
-        if (Status status = platform::StatAt(folder, "..", parentInfo); !status.ok()) return status;
-        if (parentInfo.SameEntry(chain.back())) return Status::Ok();  // the root is its own parent
-        Folder parent;
-        if (Status status = platform::OpenParentOf(folder, parentInfo, parent); !status.ok()) return status;
-        chain.push_back(parentInfo);
-        folder = std::move(parent);
+    return ChainFrom(std::move(folder), chain);
+}
+
+// The fourth field of mountinfo for every mount, by mount id: the folder of its file system that
+// the mount shows, "/" for a whole file system and the bound folder for a bind mount. (The
+// platform's mount list leaves that field out.)
+std::map<std::uint64_t, std::string> MountRoots() {
+    std::map<std::uint64_t, std::string> roots;
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root;
+        if (fields >> id >> parent >> device >> root)
+            roots[std::strtoull(id.c_str(), nullptr, 10)] = platform::UnescapeMountField(root);
+    }
+    return roots;
+}
+
+// Whether `inner` is `outer` or lies below it, both paths inside one file system.
+bool Within(const std::string& inner, const std::string& outer) {
+    if (outer == "/") return true;
+    return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+// ".." at the top of a bind mount leads to the folder the mount sits on, not to the folder above
+// the bound one: a report written into a folder of the erased tree that is bound elsewhere would
+// pass as outside it. So for every bind mount whose top folder is in the chain, the folders above
+// its top are looked up through another mount of the same file system that shows them (by the
+// path inside the file system from mountinfo), and added; their own bind mounts in turn.
+void AddFoldersAboveBindMounts(std::vector<EntryInfo>& chain) {
+    struct BindTop {
+        platform::MountFacts mount;
+        std::string root;
+        EntryInfo top;
+    };
+    const std::vector<platform::MountFacts> mounts = platform::ListMounts();
+    const std::map<std::uint64_t, std::string> roots = MountRoots();
+    const auto rootOf = [&roots](const platform::MountFacts& mount) {
+        const auto found = roots.find(mount.mountId);
+        return found == roots.end() ? std::string() : found->second;
+    };
+    std::vector<BindTop> binds;
+    for (const platform::MountFacts& mount : mounts) {
+        const std::string root = rootOf(mount);
+        std::uint64_t mountId = 0;
+        std::uint64_t device = 0;
+        EntryInfo info;
+        // Only the mount one sees at its mount point: one mounted over is reached by no path.
+        if (root.empty() || root == "/" || !platform::FileSystemKeyOf(mount.mountPoint, mountId, device).ok() ||
+            mountId != mount.mountId || !IdentityOfNamed(mount.mountPoint, info))
+            continue;
+        binds.push_back({mount, root, info});
+    }
+    std::set<std::uint64_t> added;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        for (const BindTop& bind : binds) {
+            if (!bind.top.SameEntry(chain[k]) || !added.insert(bind.mount.mountId).second) continue;
+            for (const platform::MountFacts& other : mounts) {
+                const std::string otherRoot = rootOf(other);
+                if (other.mountId == bind.mount.mountId || other.major != bind.mount.major ||
+                    other.minor != bind.mount.minor || otherRoot.empty() || !Within(bind.root, otherRoot))
+                    continue;
+                const std::string rest = bind.root.substr(otherRoot == "/" ? 0 : otherRoot.size());
+                const std::string path = (other.mountPoint == "/" ? std::string() : other.mountPoint) + rest;
+                // A single file can be bound as well: then the chain starts at its folder.
+                EntryInfo info;
+                Folder folder;
+                if (!IdentityOfNamed(path, info) || !info.SameEntry(bind.top) ||
+                    !platform::OpenFolderPath(info.kind == platform::EntryKind::Directory ? path : platform::FolderPart(path),
+                                              folder)
+                         .ok())
+                    continue;
+                std::vector<EntryInfo> above;
+                if (!ChainFrom(std::move(folder), above).ok()) continue;
+                chain.insert(chain.end(), above.begin(), above.end());
+                break;
+            }
+        }
     }
 }
 
@@ -87,6 +176,18 @@ std::string ReportTargetProblem(const std::string& file, const std::vector<std::
     std::vector<EntryInfo> chain;
     if (const Status status = WriteChain(file, chain); !status.ok())
         return "cannot tell where the report would be written: " + SystemErrorText(status.error);
+    // An earlier report is replaced by a new file written beside it and renamed over it: its
+    // folder must take one, and no file can be renamed over a mount point.
+    std::string resolved;
+    if (platform::ResolvedPath(file, resolved).ok() && platform::KindOf(resolved) == platform::EntryKind::Regular) {
+        if (const Status status = platform::CheckWritable(resolved + ".vantor-new"); !status.ok())
+            return "cannot create the report beside " + resolved + ": " + SystemErrorText(status.error);
+        std::uint64_t fileMount = 0, folderMount = 0, device = 0;
+        if (platform::FileSystemKeyOf(resolved, fileMount, device).ok() &&
+            platform::FileSystemKeyOf(platform::FolderPart(resolved), folderMount, device).ok() && fileMount != folderMount)
+            return "cannot replace the report: " + resolved + " is a mount point";
+    }
+    AddFoldersAboveBindMounts(chain);
     for (const std::string& path : paths) {
         EntryInfo named;
         if (!IdentityOfNamed(path, named)) continue;  // nothing there: the erase will say so

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -13,6 +14,8 @@ namespace vantor::testing {
 namespace {
 
 using nlohmann::json;
+using testing::PrivateMountNamespace;
+using testing::ScopedMount;
 
 std::string Text(const std::string& path) {
     const Bytes bytes = ReadFileBytes(path);
@@ -120,6 +123,15 @@ TEST(CliReport, NoPathsLeavesNoPathInEither) {
         EXPECT_EQ(pdf->find(secret), std::string::npos) << secret;
 }
 
+// The tree the report tests erase (a file in a subfolder, an earlier record that must stay) and a
+// folder beside it.
+void MakeTree(const TempDir& dir) {
+    MakeDirs(dir / "tree/sub");
+    MakeDirs(dir / "elsewhere");
+    WriteFilled(dir / "tree/sub/a", 3000, 'a');
+    WriteFileText(dir / "tree/existing.json", "an earlier record that must stay");
+}
+
 // A report that the erase would destroy, or that would overwrite what is erased, is a usage error
 // before anything is touched: judged by what the report's folders are, not by how they are
 // spelled. A report beside the trees (even under a name that begins like one) is written.
@@ -147,11 +159,8 @@ TEST(CliReport, TargetInsideAnErasedTreeIsRefusedUpFront) {
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.args[1]);
         TempDir dir;
-        MakeDirs(dir / "tree/sub");
+        MakeTree(dir);
         MakeDirs(dir / "tree-report");
-        MakeDirs(dir / "elsewhere");
-        WriteFilled(dir / "tree/sub/a", 3000, 'a');
-        WriteFileText(dir / "tree/existing.json", "an earlier record that must stay");
         WriteFileText(dir / "old.json", "another record that must stay");
         WriteFilled(dir / "file", 3000, 'f');
         ASSERT_EQ(::link((dir / "file").c_str(), (dir / "hard").c_str()), 0);
@@ -169,6 +178,152 @@ TEST(CliReport, TargetInsideAnErasedTreeIsRefusedUpFront) {
         EXPECT_FALSE(PathExists(dir / c.args.back()));
         EXPECT_EQ(json::parse(Text(dir / c.written))["type"], "erasure-record");
     }
+}
+
+// A folder of an erased tree that is bound elsewhere is still inside the tree: a report written
+// there through the bind mount would be erased with it, and is refused before anything is touched,
+// however the tree's folders are bound (one inside another's bind, a single file). A bind of a
+// folder beside the tree is written to.
+TEST(CliReport, TargetReachedThroughABindMountIsRefusedUpFront) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to mount";
+    if (const std::string reason = PrivateMountNamespace(); !reason.empty())
+        std::printf("mounting in the shared namespace: %s\n", reason.c_str());
+    struct BindCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> binds;  // source onto target, in order
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::string written;
+    };
+    const std::string inside = "inside tree, which is being erased";
+    const BindCase cases[] = {
+        {"a subfolder", {{"tree/sub", "view"}}, {"--report", "view/r.json", "tree"}, 2, inside, ""},
+        {"below a bound subfolder", {{"tree/sub", "view"}}, {"--report-pdf", "view/deeper/r.pdf", "tree"}, 2, inside, ""},
+        {"a bind inside another bind", {{"tree/sub", "view"}, {"tree/sub/deeper", "view/mnt"}},
+         {"--report", "view/mnt/r.json", "tree"}, 2, inside, ""},
+        {"a single file", {{"tree/existing.json", "bound.json"}}, {"--report", "bound.json", "tree"}, 2, "mount point", ""},
+        {"a folder beside the tree", {{"elsewhere", "view"}}, {"--report", "view/r.json", "tree"}, 0, "",
+         "elsewhere/r.json"},
+    };
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeTree(dir);
+        MakeDirs(dir / "tree/sub/deeper");
+        MakeDirs(dir / "tree/sub/mnt");
+        MakeDirs(dir / "view");
+        WriteFileText(dir / "bound.json", "");
+        std::vector<ScopedMount> mounts;
+        for (const auto& [source, target] : c.binds) {
+            mounts.push_back(ScopedMount::Bind(dir / source, dir / target));
+            ASSERT_TRUE(mounts.back().Mounted()) << mounts.back().Error();
+        }
+        const auto before = Fingerprint(dir / "tree");
+
+        const CliResult result = RunCli(c.args, dir.Path());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        if (c.status == 2) {
+            EXPECT_EQ(Fingerprint(dir / "tree"), before);
+            continue;
+        }
+        EXPECT_FALSE(PathExists(dir / "tree"));
+        EXPECT_EQ(json::parse(Text(dir / c.written))["type"], "erasure-record");
+    }
+}
+
+// A segment overwrite of a file or of a whole device is recorded as a segment, with its range:
+// never "complete", never a standard, never "Every item was erased".
+TEST(CliReport, SegmentIsRecordedAsASegment) {
+    struct SegmentCase {
+        const char* name;
+        bool device;
+        std::string segment;
+        std::uint64_t offset, length;
+    };
+    const SegmentCase cases[] = {
+        {"the first KiB of an 8 KiB file", false, "0:1K", 0, 1024},
+        {"the second MiB of a device", true, "1M:1M", 1 << 20, 1 << 20},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFilled(dir / "item", c.device ? 4 << 20 : 8192, 'm');
+        std::optional<LoopDevice> loop;
+        std::string item = "item";
+        if (c.device) {
+            loop.emplace(dir / "item");
+            if (loop->Device().empty()) GTEST_SKIP() << loop->Reason();
+            item = loop->Device();
+        }
+        std::vector<std::string> args = {"-k", "--segment", c.segment, "--report", "r.json", "--report-pdf", "r.pdf", item};
+        if (c.device) args.insert(args.begin(), "--device");
+        const CliResult result = RunCli(args, dir.Path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        const json record = json::parse(Text(dir / "r.json"));
+        EXPECT_EQ(record["result"], "segment only");
+        ASSERT_EQ(record["items"].size(), 1u) << record["items"];
+        EXPECT_EQ(record["items"][0]["segment"], (json{{"offset", c.offset}, {"length", c.length}}));
+        EXPECT_EQ(record["totals"]["named"]["segments"], 1);
+        EXPECT_EQ(record["totals"]["named"]["erased"], 0);
+        EXPECT_TRUE(record["standard"].is_null()) << record["standard"];
+
+        const auto pdf = PdfText(dir / "r.pdf", dir / "r.txt");
+        if (!pdf) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+        EXPECT_NE(pdf->find("Result: SEGMENT ONLY"), std::string::npos) << *pdf;
+        EXPECT_NE(pdf->find("bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.length - 1)),
+                  std::string::npos) << *pdf;
+        for (const char* claim : {"Every item was erased", "NIST", "complete"})
+            EXPECT_EQ(pdf->find(claim), std::string::npos) << claim << " in " << *pdf;
+    }
+}
+
+// --report-no-paths on a file system whose image file and mount point, and whose erased names,
+// hold blanks, commas and colons: no word of any of them in the JSON record or the PDF, wherever
+// the erase would name them (items, storage reasons naming the file behind the loop device, the
+// trim's notice naming the mount point, the file systems). The same for a segment of the loop
+// device itself.
+TEST(CliReport, NoPathsLeavesOutNamesWithBlanksCommasAndColons) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root for loop devices";
+    if (const std::string reason = PrivateMountNamespace(); !reason.empty())
+        std::printf("mounting in the shared namespace: %s\n", reason.c_str());
+    TempDir dir;
+    MakeDirs(dir / "ACME Corp");
+    const std::string image = dir / "ACME Corp/Payroll 2026, final: v2.img";
+    ASSERT_EQ(Shell("truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1"), 0);
+    LoopDevice loop(image);
+    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
+    const std::string mnt = dir / "Initech Ltd, Q3: archive";
+    MakeDirs(mnt);
+    ASSERT_EQ(Shell("mount '" + loop.Device() + "' '" + mnt + "'"), 0);
+    MakeDirs(mnt + "/Globex, Inc: 2026");
+    WriteFilled(mnt + "/Globex, Inc: 2026/contract 7, signed: final.pdf", 300000, 'c');
+    const std::vector<std::string> secrets = {"ACME", "Payroll", "v2.img", "Initech", "Q3", "archive", "Globex",
+                                              "contract", "signed", dir.Path()};
+    const auto expectNoSecret = [&](const std::string& what) {
+        const json record = json::parse(Text(dir / "r.json"));
+        EXPECT_EQ(record["paths_included"], false);
+        const std::string document = record.dump();
+        for (const std::string& secret : secrets) EXPECT_EQ(document.find(secret), std::string::npos) << secret << " in " << document;
+        EXPECT_NE(document.find("<path>"), std::string::npos) << what << ": nothing was left out: " << document;
+        const auto pdf = PdfText(dir / "r.pdf", dir / "r.txt");
+        if (!pdf) return;
+        for (const std::string& secret : secrets) EXPECT_EQ(pdf->find(secret), std::string::npos) << secret << " in " << *pdf;
+    };
+
+    const CliResult erased = RunCli({"--report-no-paths", "--report", dir / "r.json", "--report-pdf", dir / "r.pdf",
+                                     "Globex, Inc: 2026"},
+                                    mnt, true);
+    EXPECT_EQ(erased.status, 0) << erased.err;
+    expectNoSecret("the erase of a folder");
+    ASSERT_EQ(Shell("umount '" + mnt + "'"), 0);
+
+    const CliResult segment = RunCli({"--report-no-paths", "--report", dir / "r.json", "--report-pdf", dir / "r.pdf",
+                                      "--device", "-k", "--segment", "1M:1M", loop.Device()},
+                                     dir.Path());
+    EXPECT_EQ(segment.status, 0) << segment.err;
+    expectNoSecret("a segment of the device");
 }
 
 // Every item carries its verdict; the warning is given once per file system and cause, not per file.
