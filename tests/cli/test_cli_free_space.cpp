@@ -107,17 +107,39 @@ void Remount(const LoopImage& image) {
     ASSERT_EQ(Shell("umount '" + image.MountPoint() + "' && mount '" + image.Device() + "' '" + image.MountPoint() + "'"), 0);
 }
 
+// Whether the process has ended. It is left a zombie, not reaped: its exit status stays for
+// CliProcess::Wait to collect.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // Waits until `reached` says the phase is on, polling fast; false when the wipe ended first.
 bool WaitFor(const std::function<bool()>& reached, pid_t pid, std::chrono::seconds limit = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (reached()) return true;
-        if (::kill(pid, 0) != 0) return false;
-        int raw = 0;
-        if (::waitpid(pid, &raw, WNOHANG) == pid) return false;
+        if (Ended(pid)) return false;
         std::this_thread::sleep_for(200us);
     }
     return false;
+}
+
+// Another program's files 10 to 19, each written once the wipe has taken a further share of the
+// free space (the first at a twelfth), so that they land while it fills the disk, not before it
+// or after it. Stops at `stop` or when the wipe ends; returns how many were written whole while
+// the wipe was at work.
+std::size_t WriteWhileFilling(FreshFiles& fresh, const std::string& mnt, std::uint64_t freeBefore, pid_t wipe,
+                              const std::atomic<bool>& stop) {
+    std::size_t written = 0;
+    for (int i = 10; i < 20 && !stop; ++i) {
+        const std::uint64_t below = freeBefore - freeBefore / 12 * static_cast<std::uint64_t>(i - 9);
+        if (!WaitFor([&] { return stop || (WorkEntries(mnt) > 0 && FreeBytes(mnt) < below); }, wipe) || stop) break;
+        const std::size_t before = fresh.Count();
+        fresh.Write(i, i + 1);
+        written += fresh.Count() - before;
+    }
+    return written;
 }
 
 // Killed with SIGKILL at each phase, beside another program's fresh files: the next start leaves
@@ -162,18 +184,15 @@ TEST(CliFreeSpaceAttacks, KilledAtEachPhaseLeavesNothingTheNextStartDoesNotClean
         // More of them while the wipe fills the disk; a write the full disk refuses is the
         // program's to see, and is not counted.
         std::atomic<bool> stop{false};
-        std::thread writer([&] {
-            for (int i = 10; i < 20 && !stop; ++i) {
-                std::this_thread::sleep_for(20ms);
-                fresh.Write(i, i + 1);
-            }
-        });
+        std::size_t whileFilling = 0;
+        std::thread writer([&] { whileFilling = WriteWhileFilling(fresh, mnt, freeBefore, wipe.Pid(), stop); });
         const bool reached = WaitFor([&] { return phase.reached(mnt, freeBefore); }, wipe.Pid());
         ::kill(wipe.Pid(), SIGKILL);
         stop = true;
         writer.join();
         const CliResult killed = wipe.Wait(60s);
         ASSERT_TRUE(reached) << "the wipe ended before the phase was seen; " << killed.err;
+        EXPECT_GT(whileFilling, 0u) << "no file of the other program was written while the wipe filled the disk";
         EXPECT_EQ(killed.status, 128 + SIGKILL);
         EXPECT_FALSE(WipeNames(mnt).empty()) << "nothing was left to clean: the kill came too late";
 
@@ -201,13 +220,13 @@ TEST(CliFreeSpaceAttacks, FreshFilesOfAnotherProgramSurviveAWholeWipe) {
     const int failuresBefore = DelayedAllocationFailures();
     FreshFiles fresh(mnt);
     fresh.Write(0, 10);
+    const std::uint64_t freeBefore = FreeBytes(mnt);
     CliProcess wipe({"--free-space", mnt}, mnt);
-    for (int i = 10; i < 20; ++i) {
-        std::this_thread::sleep_for(15ms);
-        fresh.Write(i, i + 1);
-    }
+    const std::atomic<bool> stop{false};
+    const std::size_t whileFilling = WriteWhileFilling(fresh, mnt, freeBefore, wipe.Pid(), stop);
     const CliResult result = wipe.Wait(120s);
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_GT(whileFilling, 0u) << "no file of the other program was written while the wipe filled the disk";
     EXPECT_TRUE(WipeNames(mnt).empty());
     Remount(image);
     EXPECT_GE(fresh.Count(), 10u);

@@ -106,6 +106,20 @@ TEST(CleanLeftoverFreeSpaceWork, RemovesOnlyKilledWorkThatItsMarkerProves) {
              chmod(p.c_str(), 0600);
          }},
         {"link", [&](const std::string& p) { ASSERT_EQ(symlink(outside.Path().c_str(), p.c_str()), 0); }},
+        {"own-marker", [](const std::string& p) {
+             // A marker in every respect (the user's own, mode 0600, naming its own inode) that
+             // names a folder of the user's files, with the work folder's mode but without the
+             // marker's link inside: nothing proves the folder the wipe's, so neither goes.
+             WriteFileText(p, "");
+             chmod(p.c_str(), 0600);
+             const std::string folder = kPrefix + "own-files";
+             WriteFileText(p, "vantor free-space work\nid 0123456789abcdef\nprocess 1\nstarted 0\ninode " +
+                                  std::to_string(testing::StatOf(p).st_ino) + "\nfolder " + folder + "\n");
+             const std::string work = p.substr(0, p.rfind('/') + 1) + folder;
+             MakeDirs(work);
+             chmod(work.c_str(), 0700);
+             for (const char* name : {"fill-000001", "tax return 2025.pdf"}) WriteFileText(work + "/" + name, name);
+         }},
     };
     for (const Lookalike& lookalike : lookalikes) lookalike.make(dir / (kPrefix + lookalike.name));
     MakeDirs(dir / ".vantor-settings");

@@ -227,17 +227,29 @@ TEST_P(SwappedSubfolder, OutsideFolderIsUntouchedAndTheSwapIsRefused) {
     Files(victim, "f", 3, 4096, 'V');
     const auto before = Fingerprint(victim);
 
-    // When the last top file starts, every subfolder goes away and a link to the victim takes its
-    // place. The walk looks at the entries of a folder in their listed order as it reaches them,
-    // so the subfolders listed before that file were seen as folders: all but certainly some.
+    // The walk lists a whole folder (looking at each entry) before it enters any subfolder of it.
+    // So once the first file of a subfolder starts, every subfolder of the tree was seen as a
+    // folder, whatever the listing's order: then the others go away, each replaced by a link to
+    // the victim. A folder's own files never enter a subfolder: there the swap comes as its last
+    // top file starts, and each subfolder is met as a folder or as a link, as the order gives.
+    const bool entersSubfolders = feature != Feature::TopFiles;
     int topFiles = 0;
+    std::string walked;  // the subfolder the walk was in at the swap, left in place
     bool swapped = false;
     const RunResult run = RunFeature(feature, tree, [&](const std::string& path) {
-        if (path.rfind(tree + "/a", 0) != 0 || ++topFiles != kEach) return;
+        if (swapped) return;
+        if (entersSubfolders) {
+            const auto sub = std::find_if(subs.begin(), subs.end(),
+                                          [&](const std::string& folder) { return path.rfind(folder + "/", 0) == 0; });
+            if (sub == subs.end()) return;
+            walked = *sub;
+        } else if (path.rfind(tree + "/a", 0) != 0 || ++topFiles != kEach) {
+            return;
+        }
         swapped = true;
         for (int i = 0; i < kEach; ++i)
-            swapped = swapped && rename(subs[i].c_str(), (tmp / Name("moved", i)).c_str()) == 0 &&
-                      symlink(victim.c_str(), subs[i].c_str()) == 0;
+            swapped = swapped && (subs[i] == walked || (rename(subs[i].c_str(), (tmp / Name("moved", i)).c_str()) == 0 &&
+                                                         symlink(victim.c_str(), subs[i].c_str()) == 0));
     });
     ASSERT_TRUE(swapped) << "the swap never happened";
 
@@ -245,6 +257,7 @@ TEST_P(SwappedSubfolder, OutsideFolderIsUntouchedAndTheSwapIsRefused) {
     ExpectEachOnce(run, FeatureName(feature));
     int changed = 0;
     for (const std::string& sub : subs) {
+        if (sub == walked) continue;
         SCOPED_TRACE(sub);
         EXPECT_FALSE(run.AnyBelow(sub)) << "the walk went through the link:" << run.Listing();
         // Looked at after the swap, the entry is a link and is treated as one (its name removed,
@@ -266,8 +279,9 @@ TEST_P(SwappedSubfolder, OutsideFolderIsUntouchedAndTheSwapIsRefused) {
         const bool nameRemoved = !refused && !records.empty() && (feature == Feature::Erase || feature == Feature::TopFiles);
         EXPECT_EQ(S_ISLNK(testing::ModeOf(sub)), !nameRemoved) << "the link that replaced the folder";
     }
-    if (feature == Feature::TopFiles) return;  // it never enters a subfolder: nothing to refuse
-    EXPECT_GT(changed, 0) << "no subfolder was listed before the last top file: the attack proved nothing";
+    if (!entersSubfolders) return;  // it never enters a subfolder: nothing to refuse
+    // Every subfolder but the one being walked was seen as a folder and then found changed.
+    EXPECT_EQ(changed, kEach - 1) << run.Listing();
     if (feature != Feature::Plan) {
         EXPECT_EQ(run.outcome, soFailed);
     }
@@ -399,6 +413,9 @@ TEST_P(TwoRunsAtOnce, EachReportsItsItemsOnceAndNothingOutsideChanges) {
     const auto outsideBefore = Fingerprint(tmp / "outside");
     const auto treeBefore = Fingerprint(tree);
     const std::set<std::string> original = testing::TreePaths(tree);
+    std::set<std::string> files;
+    for (const std::string& path : original)
+        if (S_ISREG(testing::ModeOf(path))) files.insert(path);
     // One run over the whole tree, the other over a part of it (a segment: the same file twice; a
     // folder's own files: the same folder twice).
     const std::string first = feature == Feature::Segment ? tree + "/sub/" + Name("f", 0) : tree;
@@ -447,6 +464,20 @@ TEST_P(TwoRunsAtOnce, EachReportsItsItemsOnceAndNothingOutsideChanges) {
                     EXPECT_TRUE(doneBySome(path)) << path << " went without a run saying so; first run:"
                                                   << runs[0].Listing() << "\nsecond run:" << runs[1].Listing();
                 }
+            }
+            // A run refuses a file the other one holds only because the other one erases it. So
+            // every file the runs reach is gone, each destroyed by exactly one of them as it says,
+            // and the files of subfolders, which a folder's own files leave, all stay.
+            for (const std::string& file : files) {
+                if (feature == Feature::TopFiles && file.rfind(tree + "/a", 0) != 0) {
+                    EXPECT_EQ(left.count(file), 1u) << file << " is not one of the folder's own files";
+                    continue;
+                }
+                EXPECT_EQ(left.count(file), 0u) << file << " was erased by neither run";
+                int doneBy = 0;
+                for (const RunResult& run : runs)
+                    for (const Seen& seen : run.For(file)) doneBy += seen.refused ? 0 : 1;
+                EXPECT_EQ(doneBy, 1) << file << "; first run:" << runs[0].Listing() << "\nsecond run:" << runs[1].Listing();
             }
             break;
     }

@@ -252,16 +252,25 @@ TEST_P(FolderThatStays, KeepsItsOwnName) {
     TShredder shredder;
     testing::ReportLog reports(shredder);
     shredder.ContinueAfterFailure = true;
-    // Once b is listed (its first file is being written), another program drops a file into it.
+    // Once b is listed (its first file is being written), another program drops a file into it and
+    // keeps it locked while it writes: the walk meets it only when it empties b, and cannot erase
+    // it. (A file that is merely new is erased there, and then nothing would stay.)
+    std::optional<HeldLock> writing;
     shredder.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t, std::int32_t) {
-        if (!late.empty() && item.find("/a/b/") != std::string::npos && !PathExists(late))
-            testing::WriteFilled(late, 4096, 'l');
+        if (late.empty() || writing || item.find("/a/b/") == std::string::npos) return;
+        testing::WriteFilled(late, 4096, 'l');
+        writing.emplace(late);
+        EXPECT_TRUE(writing->Locked());
     };
     const TShredOutcome outcome = shredder.ShredItem(tree, false, true, false);
     if (GetParam().how == Stays::ImmutableFile) SetImmutable(b + "/fixed", false);
 
     ExpectAccountedFor(reports, original, tree, {late});
-    if (!late.empty() && !PathExists(late)) return;  // the late file was erased too: nothing stayed
+    if (!late.empty()) {
+        ASSERT_TRUE(writing) << "the late file never came: b was never walked";
+        EXPECT_EQ(ReadFileBytes(late), Bytes(4096, 'l'));
+        EXPECT_EQ(reports.One(late).Step, ssOpen) << reports.Listing();
+    }
     EXPECT_EQ(outcome, soFailed);
     for (const std::string& folder : {tree, tree + "/a", b}) {
         ASSERT_TRUE(PathExists(folder)) << folder << " is no longer under its own name";
