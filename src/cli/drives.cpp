@@ -1,5 +1,5 @@
-// Whole drives from the command line. The listing shows what the erase would refuse and why; the
-// erase takes every drive named at once, each on its own worker, and prints one report a drive.
+// Whole drives from the command line: the listing shows what the erase would refuse and why (the
+// erase itself is the engine's erase job).
 
 #include "cli/drives.h"
 
@@ -78,22 +78,6 @@ void PrintTable(const std::vector<Drive>& drives) {
     std::fflush(stdout);
 }
 
-std::string ProgressText(const std::vector<TDriveJob>& jobs) {
-    std::string line;
-    for (const TDriveJob& job : jobs) {
-        const TDriveProgress& progress = *job.Progress;
-        const std::uint64_t total = progress.Total;
-        const int percent = total == 0 ? 0 : static_cast<int>(progress.Done * 100 / total);
-        std::string phase = progress.Finished    ? "over"
-                            : progress.Finishing ? job.Finish == TDriveFinish::Zero ? "zeroing" : "discarding"
-                            : progress.Verifying ? "verifying"
-                                                 : "pass " + std::to_string(progress.Pass) + "/" + std::to_string(progress.Passes);
-        if (!line.empty()) line += "  |  ";
-        line += job.Chosen.name + ": " + phase + (progress.Finished ? "" : " " + std::to_string(percent) + "%");
-    }
-    return line;
-}
-
 }  // namespace
 
 int ListDrivesCommand(const Options& options, Output& output) {
@@ -104,80 +88,6 @@ int ListDrivesCommand(const Options& options, Output& output) {
         PrintTable(drives);
     }
     return 0;
-}
-
-bool NamesWholeDrive(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
-    const std::optional<Drive> drive = platform::DriveOf(st.st_rdev);
-    return drive && drive->device == st.st_rdev;
-}
-
-bool EraseDrivePaths(const Options& options, Output& output, bool showProgress, const TShredder& configured,
-                     const std::vector<std::string>& paths, const std::function<void(const TShredReport&)>& deliver) {
-    const TDriveFinish finish = options.finish == "zero"      ? TDriveFinish::Zero
-                                : options.finish == "discard" ? TDriveFinish::Discard
-                                                              : TDriveFinish::None;
-    std::vector<TDriveJob> jobs;
-    std::set<dev_t> named;
-    bool allFound = true;
-    for (const std::string& path : paths) {
-        struct stat st {};
-        std::optional<Drive> drive;
-        if (stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) drive = platform::DriveOf(st.st_rdev);
-        if (!drive || drive->device != st.st_rdev) {
-            TShredReport report;
-            report.Path = path;
-            report.Kind = platform::EntryKind::BlockDevice;
-            report.Outcome = soFailed;
-            report.Step = ssChanged;
-            report.Reason = "no longer the node of a whole drive";
-            report.LeftInPlace = true;
-            deliver(report);
-            allFound = false;
-            continue;
-        }
-        if (!named.insert(drive->device).second) continue;
-        TDriveJob job;
-        job.Chosen = std::move(*drive);
-        job.Finish = finish;
-        jobs.push_back(std::move(job));
-    }
-
-    // Reports are printed in the order the drives were named, each as soon as those before it are
-    // over, so that the record lists them alike from run to run; all from this thread.
-    std::mutex reportsMutex;
-    std::map<dev_t, TShredReport> reports;
-    std::size_t delivered = 0;
-    const auto deliverReady = [&] {
-        const std::lock_guard lock(reportsMutex);
-        for (; delivered < jobs.size(); ++delivered) {
-            const auto report = reports.find(jobs[delivered].Chosen.device);
-            if (report == reports.end()) break;
-            deliver(report->second);
-        }
-    };
-    TShredder settings = configured;
-    settings.OnItemReport = [&](TShredder&, const TShredReport& report) {
-        const std::lock_guard lock(reportsMutex);
-        if (report.Drive) reports.emplace(report.Drive->device, report);
-    };
-    // The drives' progress is drawn here, one line for all of them; the file erase's line is not theirs.
-    settings.OnStartingFileOverwritePass = nullptr;
-    settings.OnStartingVerify = nullptr;
-    std::thread workers([&] { EraseDrives(settings, jobs); });
-    const auto allOver = [&] {
-        return std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& job) { return job.Progress->Finished.load(); });
-    };
-    while (!allOver()) {
-        deliverReady();
-        if (showProgress) output.Progress(ProgressText(jobs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    workers.join();
-    if (showProgress) output.Progress("");
-    deliverReady();
-    return allFound && std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& job) { return job.Report.Outcome == soDone; });
 }
 
 }  // namespace vantor::cli

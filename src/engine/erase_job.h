@@ -45,6 +45,8 @@ struct TEraseOptions {
     bool RequireInPlace = false;
     bool Trim = true;
     bool Silent = true;  // no progress view per item unless the host's factory shows one
+    // A named folder's own files only: its subfolders, what they hold and the folder stay.
+    bool TopFilesOnly = false;
 };
 
 // How the job counts. Named items are the ones the user gave (a folder counts once, whatever
@@ -69,7 +71,7 @@ struct TEraseTotals {
     std::uint64_t NamesMayRemain = 0;  // entries whose names may stay readable
     std::uint64_t AttributesMayRemain = 0;
 
-    // Counts one report; `named` says whether it is the report of an item the user gave.
+    // Counts one report (its Named says whether it is that of an item the user gave).
     void Add(const TShredReport& report);
 };
 

@@ -20,6 +20,7 @@
 #include "engine/free_space.h"
 #include "engine/shred_run.h"
 #include "engine/shredder.h"
+#include "engine/tree_walk.h"
 #include "engine/walk_plan.h"
 #include "platform/platform.h"
 
@@ -187,41 +188,48 @@ private:
         return run_.Emit(report);
     }
 
-    // Lists the top folder: its files go at once, its subfolders are kept for later.
-    TShredOutcome ListAndShredFiles(FolderStack& stack) {
-        Frame& top = stack.Top();
-        top.listed = true;
-        std::vector<platform::DirEntry> entries;
-        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
-            return FolderFailed(stack.TopPath(), StepResult::Fail(ssListFolder, status.error));
-        for (const platform::DirEntry& listed : entries) {
-            EntryInfo info;
-            if (const platform::Status status = platform::StatAt(*top.folder, listed.name, info); !status.ok()) {
-                if (status.error == ENOENT) continue;  // gone since the listing: nothing left to destroy
-                return FolderFailed(stack.FolderPath() + listed.name, StepResult::Fail(ssOpen, status.error));
-            }
-            if (info.kind == EntryKind::Directory) {
-                top.subfolders.push_back({listed.name, info});
-                continue;
-            }
+    // The walk's entries, erased (or handed to the file command) as they are met.
+    class Visitor : public TreeVisitor {
+    public:
+        explicit Visitor(TreeShredder& tree) : tree_(tree) {}
+        bool Stop() override { return stopped_ != soDone; }
+        bool Entry(FolderStack& stack, const std::shared_ptr<platform::Folder>& folder, const std::string& name,
+                   const EntryInfo& info) override {
             // Keep mode has nothing to do with a link, FIFO or socket: no data of its own, and its
             // name stays. A device node is still refused, and said so.
-            if (mode_ == TreeMode::Keep && (info.kind == EntryKind::Symlink || info.kind == EntryKind::Fifo ||
-                                            info.kind == EntryKind::Socket))
-                continue;
-            if (pool_) {
-                if (!pool_->Submit(top.folder, stack.FolderPath(), listed.name, info)) return pool_->Outcome();
-                continue;
+            if (tree_.mode_ == TreeMode::Keep && (info.kind == EntryKind::Symlink || info.kind == EntryKind::Fifo ||
+                                                  info.kind == EntryKind::Socket))
+                return true;
+            if (tree_.pool_) {
+                if (tree_.pool_->Submit(folder, stack.FolderPath(), name, info)) return true;
+                // The pool takes no more once it stopped (cancelled, or a failure that ends the walk).
+                const TShredOutcome outcome = tree_.pool_->Outcome();
+                tree_.filesOutcome_ = Worse(tree_.filesOutcome_, outcome);
+                stopped_ = outcome != soDone ? outcome : soFailed;
+                return false;
             }
-            const EntryRef entry{*top.folder, stack.FolderPath(), listed.name, info};
-            const TShredOutcome outcome = ShredFile(entry);
-            if (outcome == soDone) continue;
-            filesOutcome_ = Worse(filesOutcome_, outcome);
-            // Unless asked to go on, the files not reached and all folders stay.
-            if (outcome == soInterrupted || !goOn_) return outcome;
+            const TShredOutcome outcome = tree_.ShredFile(EntryRef{*folder, stack.FolderPath(), name, info});
+            return Ended(outcome);
         }
-        return soDone;
-    }
+        bool Refused(const std::string& path, EntryKind kind, const StepResult& result) override {
+            (void)kind;
+            return Ended(tree_.FolderFailed(path, result));
+        }
+        TShredOutcome Outcome() const { return stopped_; }
+
+    private:
+        // Whether the walk goes on past this outcome.
+        bool Ended(TShredOutcome outcome) {
+            if (outcome == soDone) return true;
+            tree_.filesOutcome_ = Worse(tree_.filesOutcome_, outcome);
+            // Unless asked to go on, the files not reached and all folders stay.
+            if (outcome == soInterrupted || !tree_.goOn_) stopped_ = outcome;
+            return stopped_ == soDone;
+        }
+
+        TreeShredder& tree_;
+        TShredOutcome stopped_ = soDone;
+    };
 
     TShredOutcome ShredFile(const EntryRef& entry) {
         if (shredder_.FileDirUseInt) return ShredEntry(run_, entry, fileOptions_);
@@ -255,31 +263,10 @@ private:
     }
 
     TShredOutcome ShredFiles(FolderStack& stack) {
-        for (;;) {
-            Frame& top = stack.Top();
-            if (!top.listed) {
-                if (const TShredOutcome outcome = ListAndShredFiles(stack); outcome != soDone) {
-                    filesOutcome_ = Worse(filesOutcome_, outcome);
-                    if (outcome == soInterrupted || !goOn_) return outcome;
-                }
-            }
-            if (mode_ == TreeMode::TopFiles) break;
-            if (top.next < top.subfolders.size()) {
-                const Subfolder& sub = top.subfolders[top.next++];
-                const std::string path = stack.FolderPath() + sub.name;
-                TShredOutcome failed = soDone;
-                if (OnOtherMount(sub.info, named_.info))
-                    failed = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
-                else if (StepResult result = stack.Enter(sub); !result.ok())
-                    failed = FolderFailed(path, result);
-                if (failed != soDone) {
-                    filesOutcome_ = Worse(filesOutcome_, failed);
-                    if (!goOn_) return failed;
-                }
-                continue;
-            }
-            if (stack.Depth() == 1) break;
-            if (StepResult result = stack.Leave(); !result.ok()) return FolderFailed(stack.TopPath(), result);
+        Visitor visitor(*this);
+        if (!WalkTree(stack, named_.info, mode_ == TreeMode::TopFiles, visitor)) {
+            // Ended by a failure, an interruption or a way back up that changed under the walk.
+            return visitor.Outcome() != soDone ? visitor.Outcome() : soFailed;
         }
         Frame& root = stack.Root();
         root.listed = false;

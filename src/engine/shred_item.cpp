@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/attributes.h"
 #include "engine/external_command.h"
 #include "engine/free_space.h"
 #include "engine/general.h"
 #include "engine/shred_run.h"
-#include "engine/random.h"
 #include "engine/shredder.h"
 #include "engine/storage.h"
+#include "engine/tree_walk.h"
 #include "platform/platform.h"
 #include "text/format.h"
 
@@ -30,59 +31,6 @@ bool RefusedKind(EntryKind kind) {
 // Puts back the read-only attribute that opening the file cleared, on a file left in place.
 void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
     if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
-}
-
-// Extended attributes hold what users and programs add to a file (where a download came from,
-// tags, comments): their values are overwritten in place with random bytes of the same length,
-// put on the device, and only then removed. ACLs and security labels are the kernel's and stay
-// with the inode.
-bool UserAttribute(const std::string& name) {
-    return name.rfind("user.", 0) == 0 || name.rfind("trusted.", 0) == 0;
-}
-
-StepResult DestroyAttributes(platform::File& file, TShredReport& report) {
-    std::vector<std::string> names;
-    if (const platform::Status status = platform::AttributeNames(file.Descriptor(), names); !status.ok()) {
-        // A file system without attributes has none to leave behind.
-        if (status.error == ENOTSUP) return {};
-        return StepResult::Fail(ssAttributes, status.error, "its extended attributes could not be listed: " +
-                                                                SystemErrorText(status.error));
-    }
-    std::vector<std::string> overwritten;
-    std::vector<std::uint8_t> data;
-    SharedRandom stream = SharedRandom::NewStream();
-    for (const std::string& name : names) {
-        if (!UserAttribute(name)) continue;
-        std::size_t length = 0;
-        platform::Status status = platform::AttributeLength(file.Descriptor(), name, length);
-        if (status.ok()) {
-            data.resize(length);
-            stream.Fill(data.data(), data.size());
-            status = platform::ReplaceAttribute(file.Descriptor(), name, data.data(), data.size());
-        }
-        if (status.error == ENODATA) continue;  // removed meanwhile
-        if (!status.ok())
-            return StepResult::Fail(ssAttributes, status.error, "the extended attribute " + name +
-                                                                    " could not be overwritten: " + SystemErrorText(status.error));
-        overwritten.push_back(name);
-    }
-    if (overwritten.empty()) return {};
-    if (const platform::Status status = platform::SyncAll(file.Descriptor()); !status.ok())
-        return StepResult::Fail(ssAttributes, status.error, "the overwritten extended attributes could not be synced: " +
-                                                                SystemErrorText(status.error));
-    // ext4 logs the overwritten block and writes it home later; once the attribute is removed and
-    // its block freed, that home write is cancelled and the block keeps the old value. A
-    // checkpoint now writes it home first (root only; elsewhere the run's checkpoint is the last
-    // chance, and the journal wraps over it in time).
-    (void)platform::CheckpointJournal(file.Descriptor(), false);
-    for (const std::string& name : overwritten) {
-        const platform::Status status = platform::RemoveAttribute(file.Descriptor(), name);
-        if (!status.ok() && status.error != ENODATA)
-            return StepResult::Fail(ssAttributes, status.error, "the extended attribute " + name +
-                                                                    " was overwritten but could not be removed: " + SystemErrorText(status.error));
-        ++report.AttributesDestroyed;
-    }
-    return {};
 }
 
 StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
@@ -107,26 +55,6 @@ StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
 
 }  // namespace
 
-namespace {
-
-// Sorted, with touching and overlapping ranges joined: one FITRIM per stretch of freed blocks.
-std::vector<platform::ByteRange> MergedRanges(std::vector<platform::ByteRange> ranges) {
-    std::sort(ranges.begin(), ranges.end(),
-              [](const platform::ByteRange& a, const platform::ByteRange& b) { return a.start < b.start; });
-    std::vector<platform::ByteRange> merged;
-    for (const platform::ByteRange& range : ranges) {
-        if (!merged.empty() && range.start <= merged.back().start + merged.back().length) {
-            const std::uint64_t end = std::max(merged.back().start + merged.back().length, range.start + range.length);
-            merged.back().length = end - merged.back().start;
-        } else {
-            merged.push_back(range);
-        }
-    }
-    return merged;
-}
-
-}  // namespace
-
 ShredRun::~ShredRun() {
     // The journal keeps older copies of the metadata blocks the erase changed: the inode with the
     // attributes' values, the folder blocks with the names. Once per file system, after the last
@@ -141,24 +69,15 @@ ShredRun::~ShredRun() {
         try {
             const auto folder = journals_.find(device);
             if (folder == journals_.end() || freed.ranges.empty()) continue;
-            const std::string where = freed.assessment.MountPoint.empty() ? "its file system" : freed.assessment.MountPoint;
-            std::uint64_t trimmed = 0;
-            platform::Status status;
-            for (const platform::ByteRange& range : MergedRanges(std::move(freed.ranges))) {
-                std::uint64_t bytes = 0;
-                status = platform::TrimRange(folder->second.Descriptor(), range, bytes);
-                if (!status.ok()) break;
-                trimmed += bytes;
-            }
+            ErasureTrim trim;
+            trim.Where = freed.assessment.MountPoint.empty() ? "its file system" : freed.assessment.MountPoint;
+            trim.FileSystemType = freed.assessment.FileSystemType;
+            trim.WritesElsewhere = freed.assessment.WritesElsewhere;
+            // Blocks freed in a transaction not yet committed (XFS, Btrfs) are not free to trim.
+            (void)platform::SyncFileSystemOf(folder->second);
+            TrimFreedRanges(folder->second.Descriptor(), MergedRanges(std::move(freed.ranges)), trim);
             if (!shredder_.OnNotice) continue;
-            if (status.ok())
-                shredder_.OnNotice(shredder_, "The " + HumanBytes(trimmed) + " that the erase freed on " + where +
-                                                  " were trimmed, so that the device may erase them");
-            else if (status.error == EPERM)
-                shredder_.OnNotice(shredder_, "Trimming the blocks that the erase freed on " + where + " needs root");
-            else if (status.error != EOPNOTSUPP && status.error != ENOTTY)
-                shredder_.OnNotice(shredder_, "The blocks that the erase freed on " + where + " could not be trimmed: " +
-                                                  SystemErrorText(status.error));
+            if (const std::string notice = TrimNotice(trim); !notice.empty()) shredder_.OnNotice(shredder_, notice);
         } catch (...) {
             // A trim is a favour to the device; nothing of it may undo the erase's result.
         }
@@ -305,7 +224,12 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         return run.Fail(report, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
     if (kind == EntryKind::Missing) return run.Fail(report, StepResult::Fail(ssOpen, ENOENT));
     if (kind == EntryKind::Directory) return run.Fail(report, StepResult::Fail(ssOpen, EISDIR));
-    if (RefusedKind(kind)) return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, "a device node or an unknown kind of entry"));
+    // The same decision as the plan's: what it refuses, the erase refuses in the same words.
+    TEntryRules rules;
+    rules.keep = options.overwriteOnly;
+    rules.segment = options.segmentOnly;
+    if (const TEntryDecision decision = DecideEntry(entry.info, false, rules); decision.action == TPlannedAction::Refuse)
+        return run.Fail(report, StepResult::Fail(decision.step, 0, decision.reason));
     // The image of a mounted loop device, or a swap file: its data is someone's live storage.
     if (const std::string inUse = run.Uses().EntryInUse(entry.folder, entry.name, entry.info); !inUse.empty())
         return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse));
@@ -322,9 +246,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         report.OtherNames = entry.info.links > 1 ? entry.info.links - 1 : 0;
         report.Segment = options.segmentOnly;
         run.JudgeStorage(file.Descriptor(), report);
-        // A file with other names is read through them after the erase: it keeps its own length,
-        // so no pass reaches past its end into the slack of its last block.
-        const std::uint32_t cluster = entry.info.links > 1 ? 1 : platform::ClusterSizeOf(file.Descriptor());
+        const std::uint32_t cluster = PassCluster(file.Descriptor(), entry.info);
         const StepResult result =
             OverwriteOpenItem(run, file, report.Path, entry.info.size, cluster, options, *view, report);
         if (!result.ok()) {
@@ -348,7 +270,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     // The attributes go with the data: only a file whose data was overwritten gets here.
     StepResult attributes;
     if (file.IsOpen()) {
-        attributes = DestroyAttributes(file, report);
+        attributes = DestroyAttributes(file, run.Attributes(), entry.info.device, report);
         run.Freeing(report, file);
     }
     if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {

@@ -9,6 +9,7 @@
 #include "engine/folder_stack.h"
 #include "engine/shred_run.h"
 #include "engine/storage.h"
+#include "engine/tree_walk.h"
 
 namespace vantor {
 
@@ -16,8 +17,6 @@ namespace {
 
 using platform::EntryInfo;
 using platform::EntryKind;
-
-constexpr const char* kMountRefusal = "a mount point: another file system is never entered";
 
 class Planner {
 public:
@@ -76,6 +75,7 @@ private:
     }
 
     void Judge(const platform::Folder& folder, const std::string& name, const EntryInfo& info, TPlannedItem& planned) {
+        planned.DataBytes = planned.Size;
         if (!options_.Judge) return;
         const bool file = info.kind == EntryKind::Regular || info.kind == EntryKind::BlockDevice;
         if (!planned.Named && !(file && judgedFiles_ < options_.JudgeFiles)) return;
@@ -87,6 +87,8 @@ private:
             assessment.Reason = "the storage of " + planned.Path + " could not be checked: " + SystemErrorText(status.error);
         } else {
             assessment = options_.Judge->AssessOpenFile(look.Descriptor());
+            if (info.kind == EntryKind::Regular)
+                planned.DataBytes = DataBytesToWrite(look.Descriptor(), info.size, PassCluster(look.Descriptor(), info));
         }
         planned.Judged = true;
         planned.Storage = assessment.Verdict;
@@ -104,30 +106,18 @@ private:
         planned.Path = folderPath + name;
         planned.Kind = info.kind;
         planned.Named = named;
-        switch (info.kind) {
-            case EntryKind::Regular:
-                planned.Size = info.size;
-                planned.Action = options_.Keep || (named && options_.Segment) ? TPlannedAction::Overwrite
-                                                                              : TPlannedAction::OverwriteDelete;
-                break;
-            case EntryKind::Symlink:
-            case EntryKind::Fifo:
-            case EntryKind::Socket:
-                planned.Action = options_.Keep ? TPlannedAction::Keep : TPlannedAction::RemoveName;
-                break;
-            case EntryKind::BlockDevice:
-                if (named && options_.Device) {
-                    planned.Action = TPlannedAction::Overwrite;
-                    std::uint64_t size = 0;
-                    if (platform::BlockDeviceSize(planned.Path, size).ok()) planned.Size = size;
-                } else {
-                    Refuse(planned, ssRefusedKind,
-                           named ? "a block device is erased only when asked for as a device"
-                                 : "a device node or an unknown kind of entry");
-                }
-                break;
-            case EntryKind::Missing: Refuse(planned, ssOpen, SystemErrorText(ENOENT)); break;
-            default: Refuse(planned, ssRefusedKind, "a device node or an unknown kind of entry"); break;
+        if (info.kind == EntryKind::Regular) planned.Size = info.size;
+        TEntryRules rules;
+        rules.keep = options_.Keep;
+        rules.segment = options_.Segment;
+        rules.device = options_.Device;
+        const TEntryDecision decision = DecideEntry(info, named, rules);
+        planned.Action = decision.action;
+        planned.Step = decision.step;
+        planned.Reason = decision.reason;
+        if (info.kind == EntryKind::BlockDevice && planned.Action != TPlannedAction::Refuse) {
+            std::uint64_t size = 0;
+            if (platform::BlockDeviceSize(planned.Path, size).ok()) planned.Size = size;
         }
         if (planned.Action != TPlannedAction::Refuse) Judge(folder, name, info, planned);
         return planned;
@@ -143,13 +133,34 @@ private:
         return planned;
     }
 
-    void RefuseFolder(const std::string& path, const StepResult& result) {
-        TPlannedItem planned;
-        planned.Path = path;
-        planned.Kind = EntryKind::Directory;
-        Refuse(planned, result.step, !result.reason.empty() ? result.reason : SystemErrorText(result.error));
-        Visit(planned);
-    }
+    // The erase's own walk, told to look only.
+    class Visitor : public TreeVisitor {
+    public:
+        explicit Visitor(Planner& planner) : planner_(planner) {}
+        bool Stop() override { return planner_.Cancelled(); }
+        bool Entry(FolderStack& stack, const std::shared_ptr<platform::Folder>& folder, const std::string& name,
+                   const EntryInfo& info) override {
+            planner_.Visit(planner_.Entry(*folder, stack.FolderPath(), name, info, false));
+            return true;
+        }
+        bool Refused(const std::string& path, EntryKind kind, const StepResult& result) override {
+            TPlannedItem planned;
+            planned.Path = path;
+            planned.Kind = kind;
+            Planner::Refuse(planned, result.step, !result.reason.empty() ? result.reason : SystemErrorText(result.error));
+            planner_.Visit(planned);
+            return true;
+        }
+        void Left(const std::string& path, const EntryInfo& info) override {
+            planner_.Visit(planner_.FolderItem(path, info, false));
+        }
+        void NotEntered(const std::string& path, const EntryInfo& info) override {
+            planner_.Visit(planner_.FolderItem(path, info, false));
+        }
+
+    private:
+        Planner& planner_;
+    };
 
     bool TreeWalk(NamedItem& named) {
         TPlannedItem namedFolder = FolderItem(named.Path(), named.info, true);
@@ -164,66 +175,8 @@ private:
             return !Cancelled();
         }
         FolderStack stack(named, std::move(root));
-        for (;;) {
-            if (Cancelled()) return false;
-            Frame& top = stack.Top();
-            if (!top.listed) {
-                top.listed = true;
-                std::vector<platform::DirEntry> entries;
-                if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok()) {
-                    RefuseFolder(stack.TopPath(), StepResult::Fail(ssListFolder, status.error));
-                } else {
-                    for (const platform::DirEntry& listed : entries) {
-                        if (Cancelled()) return false;
-                        EntryInfo info;
-                        if (const platform::Status looked = platform::StatAt(*top.folder, listed.name, info); !looked.ok()) {
-                            if (looked.error != ENOENT)
-                                RefuseFolder(stack.FolderPath() + listed.name, StepResult::Fail(ssOpen, looked.error));
-                            continue;
-                        }
-                        if (info.kind == EntryKind::Directory) {
-                            top.subfolders.push_back({listed.name, info});
-                            continue;
-                        }
-                        TPlannedItem planned;
-                        if (OnOtherMount(info, named.info)) {
-                            planned.Path = stack.FolderPath() + listed.name;
-                            planned.Kind = info.kind;
-                            Refuse(planned, ssOtherFileSystem, kMountRefusal);
-                        } else {
-                            planned = Entry(*top.folder, stack.FolderPath(), listed.name, info, false);
-                        }
-                        Visit(planned);
-                    }
-                }
-            }
-            if (top.next < top.subfolders.size()) {
-                const Subfolder& sub = top.subfolders[top.next++];
-                const std::string path = stack.FolderPath() + sub.name;
-                if (OnOtherMount(sub.info, named.info)) {
-                    RefuseFolder(path, StepResult::Fail(ssOtherFileSystem, 0, kMountRefusal));
-                    continue;
-                }
-                if (options_.TopFilesOnly) {
-                    Visit(FolderItem(path, sub.info, false));
-                    continue;
-                }
-                if (StepResult result = stack.Enter(sub); !result.ok()) {
-                    RefuseFolder(path, result);
-                    continue;
-                }
-                continue;
-            }
-            if (stack.Depth() == 1) break;
-            const std::string path = stack.TopPath();
-            const EntryInfo info = stack.Top().info;
-            if (StepResult result = stack.Leave(); !result.ok()) {
-                // The way back up changed under the walk: the erase would stop here as well.
-                RefuseFolder(path, result);
-                return !Cancelled();
-            }
-            Visit(FolderItem(path, info, false));
-        }
+        Visitor visitor(*this);
+        if (!WalkTree(stack, named.info, options_.TopFilesOnly, visitor)) return !Cancelled();
         Visit(namedFolder);
         return !Cancelled();
     }

@@ -32,10 +32,15 @@ struct TPlannedItem {
     std::string Path;  // the absolute path the erase would report
     platform::EntryKind Kind = platform::EntryKind::Missing;
     std::uint64_t Size = 0;  // a regular file's length, a block device's size
+    // What one pass of the erase writes over the whole item: its data to the end of its last
+    // cluster, holes left out (DataBytesToWrite). Measured where the item was judged; elsewhere
+    // Size, which it never exceeds by more than a cluster.
+    std::uint64_t DataBytes = 0;
     TPlannedAction Action = TPlannedAction::Refuse;
     TShredStep Step = ssNone;  // for Refuse
     std::string Reason;
     bool Named = false;        // the item the user named (not one met by the walk)
+    bool HoldsWhatStays = false;  // a folder kept because an entry inside it is refused
     // Where Judge asked for it and the item would be overwritten (and for the named item).
     bool Judged = false;
     TStorageVerdict Storage = svUnknown;

@@ -222,6 +222,10 @@ struct EntryInfo {
     std::uint64_t size = 0;
     std::uint64_t links = 0;
     bool readOnly = false;      // a regular file or folder without owner write permission
+    // Flags of the inode that no one, root included, can write past (chattr +i, +a): such a file
+    // can be neither overwritten nor deleted while they are set.
+    bool immutable = false;
+    bool appendOnly = false;
 
     bool SameEntry(const EntryInfo& other) const { return device == other.device && inode == other.inode; }
 };
@@ -445,9 +449,30 @@ struct ByteRange {
     std::uint64_t length = 0;
 };
 Status PhysicalExtents(int fd, std::vector<ByteRange>& ranges);
-// FITRIM of one range of the file system that holds the open descriptor `fd`: only the free
-// blocks inside it are discarded. Needs CAP_SYS_ADMIN (EPERM).
+// FITRIM of one range of the file system that holds the open descriptor `fd`: the free blocks the
+// file system finds there are discarded (ext4 takes the whole free stretch a range touches, Btrfs
+// its unallocated device space as well), and `trimmedBytes` is what the kernel says it discarded.
+// Needs CAP_SYS_ADMIN (EPERM).
 Status TrimRange(int fd, const ByteRange& range, std::uint64_t& trimmedBytes);
+
+// ---- where in a file its data lies ------------------------------------------------------------
+// Offsets in the file (not on the device), sorted, each stretch inside [from, to).
+
+// The stretches that hold data as lseek's SEEK_DATA and SEEK_HOLE find them. ext4, XFS and Btrfs
+// count a preallocated (unwritten) extent as a hole here, although its blocks may still hold what
+// the file held before (ext4's FALLOC_FL_ZERO_RANGE only marks them unwritten); a file system
+// without the calls counts the whole file as data.
+Status DataStretches(int fd, std::uint64_t from, std::uint64_t to, std::vector<ByteRange>& ranges);
+// The stretches the file system has given the file, by FIEMAP's offsets in the file: written,
+// preallocated and not yet placed (delayed) extents alike. EOPNOTSUPP where there is no FIEMAP
+// (tmpfs).
+Status AllocatedStretches(int fd, std::uint64_t from, std::uint64_t to, std::vector<ByteRange>& ranges);
+
+// The incompatible-feature flags of the ext4 file system that holds an open descriptor, read from
+// its superblock on the block device (which needs read access to the device: root, as a rule).
+// EINVAL where that device holds no ext2/3/4 superblock.
+constexpr std::uint32_t kExt4FeatureEaInode = 0x0400;  // EXT4_FEATURE_INCOMPAT_EA_INODE
+Status Ext4IncompatFeatures(int fd, std::uint32_t& incompat);
 
 // ---- free space -------------------------------------------------------------------------------
 // What the free-space wipe needs beyond the folder handles above: the space left on a file system,

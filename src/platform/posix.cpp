@@ -476,6 +476,8 @@ void FillEntryInfo(const struct statx& sx, EntryInfo& info) {
     info.size = sx.stx_size;
     info.links = sx.stx_nlink;
     info.readOnly = (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)) && (sx.stx_mode & S_IWUSR) == 0;
+    info.immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 && (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    info.appendOnly = (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 mode_t ModeOfOpen(int fd) {
