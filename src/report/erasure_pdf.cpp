@@ -291,8 +291,9 @@ std::string StorageText(const TShredReport& item, std::vector<std::string>& caus
 // was kept, which only keep mode does.
 TEraseOptions WordsOf(const ErasureRecord& record) {
     TEraseOptions words;
+    const bool marked = MarksNamedItems(record);
     for (const TShredReport& item : record.Items) {
-        if (!CountsAsNamed(record, item) || item.Outcome != soDone || item.Segment) continue;
+        if ((marked && !item.Named) || item.Outcome != soDone || item.Segment) continue;
         if (!item.LeftInPlace) return TEraseOptions{};
         words.Keep = true;
     }

@@ -115,11 +115,8 @@ void EndRecord(ErasureRecord& record) {
             record.ItemVolumes[i] = VolumeIndex(record, record.Items[i].Path);
 }
 
-bool CountsAsNamed(const ErasureRecord& record, const TShredReport& item) {
-    if (item.Named) return true;
-    for (const TShredReport& other : record.Items)
-        if (other.Named) return false;
-    return true;
+bool MarksNamedItems(const ErasureRecord& record) {
+    return std::any_of(record.Items.begin(), record.Items.end(), [](const TShredReport& item) { return item.Named; });
 }
 
 std::string RunResult(const ErasureRecord& record) {
@@ -168,8 +165,7 @@ std::string ItemStorageName(const TShredReport& item) {
 
 RecordTotals Totals(const ErasureRecord& record) {
     RecordTotals totals;
-    const bool anyNamed =
-        std::any_of(record.Items.begin(), record.Items.end(), [](const TShredReport& item) { return item.Named; });
+    const bool marked = MarksNamedItems(record);
     for (const TShredReport& item : record.Items) {
         ++totals.Items;
         switch (item.Outcome) {
@@ -196,7 +192,7 @@ RecordTotals Totals(const ErasureRecord& record) {
             if (item.Storage == svInPlace) ++totals.StandardInPlace;
         }
         if (item.Verify != vmNone) ++(item.Verified ? totals.Verified : totals.VerifyFailed);
-        if (anyNamed) {
+        if (marked) {
             totals.Job.Add(item);
         } else {
             TShredReport named = item;
@@ -241,10 +237,11 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
     std::optional<PathHider> hider;
     if (!record.IncludePaths) hider.emplace(RecordPathHider(record));
     const PathHider* hide = hider ? &*hider : nullptr;
+    const bool marked = MarksNamedItems(record);
     for (std::size_t i = 0; i < record.Items.size(); ++i) {
         nlohmann::ordered_json object = ItemJson(record.Items[i], hide);
         object.erase("type");
-        object["named"] = CountsAsNamed(record, record.Items[i]);
+        object["named"] = !marked || record.Items[i].Named;
         object["storage"] = ItemStorageName(record.Items[i]);
         const std::size_t volume = i < record.ItemVolumes.size() ? record.ItemVolumes[i] : kNoVolume;
         object["volume"] = volume == kNoVolume ? nlohmann::ordered_json() : nlohmann::ordered_json(volume);
@@ -446,8 +443,9 @@ bool WriteWhole(const std::string& path, unsigned mode, const std::function<int(
         if (failed != 0) error = SystemErrorText(failed);
         return failed == 0;
     }
+    // Over an earlier record the new file is private until it has the earlier one's permissions.
     std::string temporary;
-    const int fd = CreateBeside(target, mode, temporary);
+    const int fd = CreateBeside(target, kind == platform::EntryKind::Regular ? 0600 : mode, temporary);
     if (fd < 0) {
         error = SystemErrorText(errno);
         return false;

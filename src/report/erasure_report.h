@@ -114,9 +114,10 @@ struct RecordTotals {
 };
 RecordTotals Totals(const ErasureRecord& record);
 
-// Whether the report is one of an item the user named. A record whose reports carry no such mark
-// (made by a front end that does not set it, or by the free-space wipe) counts every item as named.
-bool CountsAsNamed(const ErasureRecord& record, const TShredReport& item);
+// Whether any report of the record is marked as one of an item the user named. Where none is (a
+// record made by a front end that does not mark them, or by the free-space wipe), every item
+// counts as named.
+bool MarksNamedItems(const ErasureRecord& record);
 
 // What the run came to, as the top of the record says: EraseResultName of the erase job's rule
 // over the named items ("complete", "segment only", "partial", "failed", "interrupted").
