@@ -71,12 +71,25 @@ void Output::Item(const TShredReport& report) {
     } else if (report.Outcome != soDone) {
         const std::string reason = report.Reason.empty() ? std::string(OutcomeName(report.Outcome)) : report.Reason;
         Failure(report.Path, ShredStepName(report.Step), reason);
-    } else if (verbose_) {
-        std::string line = std::string("done ") + KindName(report.Kind) + " " + DisplayPath(report.Path);
-        if (report.BytesOverwritten != 0)
-            line += " (" + HumanBytes(report.BytesOverwritten) + " in " + std::to_string(report.PassesCompleted) +
-                    (report.PassesCompleted == 1 ? " pass)" : " passes)");
-        Info(line);
+    } else {
+        // A done item whose attribute values may remain is never shown without the note.
+        const std::string attributes =
+            report.AttributesMayRemain ? "attribute values may remain: " + report.AttributesReason : std::string();
+        if (verbose_) {
+            std::string line = std::string("done ") + KindName(report.Kind) + " " + DisplayPath(report.Path);
+            if (report.BytesOverwritten != 0)
+                line += " (" + HumanBytes(report.BytesOverwritten) + " in " + std::to_string(report.PassesCompleted) +
+                        (report.PassesCompleted == 1 ? " pass)" : " passes)");
+            if (!attributes.empty()) line += "; " + DisplayPath(attributes);
+            Info(line);
+        } else if (!attributes.empty()) {
+            bool first = false;
+            {
+                std::lock_guard lock(mutex_);
+                first = attributeReasons_.insert(report.AttributesReason).second;
+            }
+            if (first) Warning(DisplayPath(report.Path) + ": " + DisplayPath(attributes));
+        }
     }
     if (JsonWanted()) Json(report::ItemJson(report));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,8 @@ private:
     bool verbose_;
     std::string progress_;  // the line on screen, empty when none is
     std::mutex mutex_;
+    // Why attribute values may remain, each said once with the first item it came with.
+    std::set<std::string> attributeReasons_;
 };
 
 }  // namespace vantor::cli

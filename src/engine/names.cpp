@@ -10,10 +10,7 @@ namespace vantor {
 
 NamesVerdict JudgeNames(int folderFd, bool clearNames) {
     NamesVerdict verdict;
-    std::uint64_t magic = 0;
-    if (!platform::FileSystemMagicOf(folderFd, magic).ok()) magic = 0;
-    const char* known = KnownFileSystemName(magic);
-    const std::string type = known ? known : "";
+    const std::string type = KnownFileSystemOf(folderFd);
     // Kept in memory only: a name deleted there is on no device.
     if (type == "tmpfs" || type == "ramfs") return verdict;
     verdict.mayRemain = true;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -23,28 +22,6 @@ namespace vantor {
 namespace {
 
 using platform::EntryKind;
-
-// Rounds the item up to whole clusters (each pass also covers the slack behind the end of the
-// file, which therefore grows to its last cluster's end) and cuts out the segment when asked.
-// False when the size does not fit a signed 64-bit count.
-bool PlanRange(std::uint64_t size, std::uint32_t cluster, bool segmentOnly, std::uint64_t segmentOffset,
-               std::uint64_t segmentLength, PassRange& range) {
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (cluster > 1 && size % cluster != 0) {
-        const std::uint64_t slack = cluster - size % cluster;
-        if (size > kMax - slack) return false;
-        size += slack;
-    }
-    if (size > kMax) return false;
-    range = {0, size};
-    if (segmentOnly) {
-        range.start = segmentOffset;
-        const std::uint64_t rest = segmentOffset >= size ? 0 : size - segmentOffset;
-        // Compared unsigned: a huge segment length means "to the end", never "nothing".
-        range.length = std::min(rest, segmentLength);
-    }
-    return true;
-}
 
 // The data of one pass of the shredder's method, or of its custom-data handler.
 class MethodSource : public PassSource {
@@ -140,10 +117,10 @@ void PumpMessages(TShredder& shredder) {
 
 // Before every block, written or read back: the bar moves, the host's messages run, and a cancel
 // is seen (thrown).
-PassCallbacks BlockCallbacks(TShredder& shredder, ProgressView& view, const PassRange& range,
+PassCallbacks BlockCallbacks(TShredder& shredder, ProgressView& view, const PassPlan& plan,
                              const EntryOptions& options) {
     PassCallbacks callbacks;
-    callbacks.BeforeBlock = [&shredder, &view, &options, length = range.length](std::uint64_t done) {
+    callbacks.BeforeBlock = [&shredder, &view, &options, length = plan.Bytes()](std::uint64_t done) {
         view.SetPosition64(view.RangeHigh64() - static_cast<std::int64_t>(length - done));
         PumpMessages(shredder);
         CheckForCancel(shredder, view, options.outer);
@@ -153,7 +130,7 @@ PassCallbacks BlockCallbacks(TShredder& shredder, ProgressView& view, const Pass
 
 // Reads a synced pass back; a byte that differs fails the item, which then stays to be erased
 // again. May throw a cancel.
-StepResult Verify(TShredder& shredder, platform::File& file, const std::string& path, const PassRange& range,
+StepResult Verify(TShredder& shredder, platform::File& file, const std::string& path, const PassPlan& plan,
                   std::size_t blockSize, PassSource& source, std::int32_t pass, std::int32_t total,
                   const EntryOptions& options, ProgressView& view, TShredReport& report) {
     view.SetCaption(FormatNumbered(TranslateText("Eraser Verifying (pass %1/%2) %3"), {pass, total, path}));
@@ -161,9 +138,9 @@ StepResult Verify(TShredder& shredder, platform::File& file, const std::string& 
     if (shredder.OnStartingVerify) shredder.OnStartingVerify(shredder, path, pass, total);
     PumpMessages(shredder);
     CheckForCancel(shredder, view, options.outer);
-    const PassCallbacks callbacks = BlockCallbacks(shredder, view, range, options);
+    const PassCallbacks callbacks = BlockCallbacks(shredder, view, plan, options);
     VerifyResult result;
-    const StepResult read = VerifyPass(file, range, blockSize, source, callbacks, result);
+    const StepResult read = VerifyPass(file, plan.ranges, blockSize, source, callbacks, result);
     report.Verify = shredder.IntVerify;
     report.VerifyMethod = result.direct ? "direct" : "dropped-cache";
     if (!read.ok()) {
@@ -184,15 +161,15 @@ StepResult Verify(TShredder& shredder, platform::File& file, const std::string& 
 }
 
 // The passes themselves; may throw (a cancel, a handler's exception).
-StepResult RunPasses(TShredder& shredder, platform::File& file, const std::string& path, const PassRange& range,
+StepResult RunPasses(TShredder& shredder, platform::File& file, const std::string& path, const PassPlan& plan,
                      const EntryOptions& options, ProgressView& view, TShredReport& report) {
     const std::int32_t total = shredder.PassTotal();
     // The custom handler is promised blocks of the buffer's size; the built-in data needs no more
-    // than the item, which spares a small file a whole buffer per pass.
+    // than the item's longest stretch of data, which spares a small file a whole buffer per pass.
     const auto bufferSize = static_cast<std::size_t>(shredder.IntFileBufferSize);
     const std::size_t blockSize =
         shredder.OnOverwriteDataReq ? bufferSize
-                                    : static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(bufferSize, range.length)));
+                                    : static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(bufferSize, plan.Largest())));
     const std::string title =
         shredder.OnOverwriteDataReq ? TranslateText("Custom") : TranslateText(ShredMethodTitle(shredder.IntMethod));
     for (std::int32_t pass = 1; pass <= total; ++pass) {
@@ -204,14 +181,14 @@ StepResult RunPasses(TShredder& shredder, platform::File& file, const std::strin
 
         const bool verify = VerifiesPass(shredder, pass, total);
         MethodSource source(shredder, pass, blockSize, verify);
-        PassCallbacks callbacks = BlockCallbacks(shredder, view, range, options);
+        PassCallbacks callbacks = BlockCallbacks(shredder, view, plan, options);
         const std::uint64_t before = report.BytesOverwritten;
         callbacks.Written = [&](std::uint64_t done) { report.BytesOverwritten = before + done; };
         callbacks.TryDirect = !file.IsBlockDevice();
-        if (StepResult result = WritePass(file, range, blockSize, source, callbacks); !result.ok()) return result;
+        if (StepResult result = WritePass(file, plan.ranges, blockSize, source, callbacks); !result.ok()) return result;
         ++report.PassesCompleted;
         if (verify) {
-            if (StepResult result = Verify(shredder, file, path, range, blockSize, source, pass, total, options, view, report);
+            if (StepResult result = Verify(shredder, file, path, plan, blockSize, source, pass, total, options, view, report);
                 !result.ok())
                 return result;
         }
@@ -244,14 +221,16 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
     if (report.PassesTotal < 1) return StepResult::Fail(ssBadInput, 0, "the method has no passes to write");
     if (shredder.IntFileBufferSize <= 0) return StepResult::Fail(ssBadInput, 0, "the buffer size is not positive");
 
-    PassRange range;
-    if (!PlanRange(size, cluster, options.segmentOnly, shredder.IntSegmentOffset, shredder.IntSegmentLength, range))
+    PassPlan plan;
+    if (!PlanPass(file.Descriptor(), file.IsBlockDevice(), size, cluster, options.segmentOnly, shredder.IntSegmentOffset,
+                  shredder.IntSegmentLength, plan))
         return StepResult::Fail(ssSize, EOVERFLOW);
+    report.DataBytes = plan.Bytes();
     view.SetRangeLow64(0);
-    view.SetRangeHigh64(static_cast<std::int64_t>(range.length));
+    view.SetRangeHigh64(static_cast<std::int64_t>(report.DataBytes));
 
     try {
-        if (StepResult result = RunPasses(shredder, file, path, range, options, view, report); !result.ok())
+        if (StepResult result = RunPasses(shredder, file, path, plan, options, view, report); !result.ok())
             return result;
     } catch (const UserCancelled&) {
         return StepResult::Fail(ssCancelled, 0, "cancelled by the user");
@@ -266,7 +245,7 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
         platform::EntryInfo now;
         if (const platform::Status status = platform::StatOf(file.Descriptor(), now); !status.ok())
             return StepResult::Fail(ssSize, status.error);
-        if (now.size > std::max(size, range.start + range.length))
+        if (now.size > std::max(size, plan.span.start + plan.span.length))
             return StepResult::Fail(ssChanged, 0, "the file grew while it was overwritten");
     }
     return {};

@@ -37,11 +37,11 @@ StepResult WriteAll(platform::File& file, std::uint64_t offset, const std::uint8
 
 // The pass through the page cache, from byte `from` of the range on, with a data sync every
 // kSyncEvery bytes. `pending`/`pendingLength`: bytes of the current source block not written yet.
+// `sinceSync` carries the bytes written since the last sync from one range of the pass to the next.
 StepResult WriteBuffered(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
                          const PassCallbacks& callbacks, std::uint64_t from, const std::uint8_t* pending,
-                         std::size_t pendingLength) {
+                         std::size_t pendingLength, std::uint64_t& sinceSync) {
     std::uint64_t done = from;
-    std::uint64_t sinceSync = 0;
     if (pendingLength > 0) {
         if (StepResult result = WriteAll(file, range.start + done, pending, pendingLength, callbacks, range.start, done);
             !result.ok())
@@ -173,11 +173,9 @@ StepResult WriteDirect(platform::File& file, const PassRange& range, std::size_t
     return {};
 }
 
-}  // namespace
-
-StepResult WritePass(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
-                     const PassCallbacks& callbacks) {
-    if (blockSize == 0) return StepResult::Fail(ssBadInput, EINVAL, "no block to write from");
+// One range of a pass, without the pass's final sync.
+StepResult WriteRange(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
+                      const PassCallbacks& callbacks, std::uint64_t& sinceSync) {
     std::uint64_t done = 0;
     const std::uint8_t* rest = nullptr;
     std::size_t restLength = 0;
@@ -205,8 +203,33 @@ StepResult WritePass(platform::File& file, const PassRange& range, std::size_t b
             result = StepResult::Fail(ssWrite, status.error);
         if (!result.ok()) return result;
     }
-    if (StepResult result = WriteBuffered(file, range, blockSize, source, callbacks, done, rest, restLength); !result.ok())
-        return result;
+    return WriteBuffered(file, range, blockSize, source, callbacks, done, rest, restLength, sinceSync);
+}
+
+}  // namespace
+
+PassCallbacks ShiftedCallbacks(const PassCallbacks& callbacks, std::uint64_t before) {
+    PassCallbacks shifted;
+    shifted.TryDirect = callbacks.TryDirect;
+    if (callbacks.BeforeBlock)
+        shifted.BeforeBlock = [&callbacks, before](std::uint64_t done) { callbacks.BeforeBlock(before + done); };
+    if (callbacks.Written)
+        shifted.Written = [&callbacks, before](std::uint64_t done) { callbacks.Written(before + done); };
+    return shifted;
+}
+
+StepResult WritePass(platform::File& file, std::span<const PassRange> ranges, std::size_t blockSize,
+                     PassSource& source, const PassCallbacks& callbacks) {
+    if (blockSize == 0) return StepResult::Fail(ssBadInput, EINVAL, "no block to write from");
+    std::uint64_t before = 0;
+    std::uint64_t sinceSync = 0;
+    for (const PassRange& range : ranges) {
+        const StepResult result = before == 0 ? WriteRange(file, range, blockSize, source, callbacks, sinceSync)
+                                              : WriteRange(file, range, blockSize, source,
+                                                           ShiftedCallbacks(callbacks, before), sinceSync);
+        if (!result.ok()) return result;
+        before += range.length;
+    }
     // Without this the new bytes could still sit in the page cache (or the device's own cache)
     // when the item is renamed or deleted, and the kernel drops a deleted file's dirty pages
     // unwritten: the old data would stay.

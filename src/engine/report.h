@@ -63,6 +63,9 @@ struct TShredReport {
 
     std::uint64_t Size = 0;              // the item's length when it was looked at
     std::uint64_t BytesOverwritten = 0;  // over all passes
+    // What one pass writes: the item's data to the end of its last cluster (or of the segment),
+    // holes left out. A sparse file's holes hold nothing of it and are not written.
+    std::uint64_t DataBytes = 0;
     std::int32_t PassesCompleted = 0;    // passes written and synced
     std::int32_t PassesTotal = 0;
     std::uint64_t OtherNames = 0;  // hard links of a file beyond the one shredded (left in place, not truncated)
@@ -72,6 +75,11 @@ struct TShredReport {
     std::uint64_t SegmentLength = 0;
     bool Named = false;            // the item the user gave (not one met inside a folder)
     std::uint32_t AttributesDestroyed = 0;  // extended attributes overwritten, then removed
+    // Values of its extended attributes (or ACLs, security labels) may still be read from the
+    // device: the overwrite could not reach them in place, or they could not be overwritten at
+    // all. AttributesReason says which and why. Never "done" without this note.
+    bool AttributesMayRemain = false;
+    std::string AttributesReason;
     // The item was deleted, but its name (or the names of what it held) may still be read from the
     // file system's journal or freed blocks; NamesReason says why.
     bool NamesMayRemain = false;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/attributes.h"
 #include "engine/pass_data.h"
 #include "engine/names.h"
 #include "engine/report.h"
@@ -55,6 +56,8 @@ public:
     // An entry was deleted from `folder` (on the device `device`): its names may stay in the file
     // system's journal until the run ends, when the journal is checkpointed and cleared.
     void DeletedFrom(const platform::Folder& folder, std::uint64_t device);
+    // How the file systems met keep the attribute values the erase overwrites, judged once each.
+    AttributeCheck& Attributes() { return attributes_; }
     // What becomes of the names deleted from the file system of `folder`, judged once per device;
     // NoteNames puts it into the report of an item that was deleted.
     const NamesVerdict& Names(const platform::Folder& folder, std::uint64_t device);
@@ -107,6 +110,7 @@ private:
     std::map<std::uint64_t, Freed> toTrim_;   // by device
     std::map<std::uint64_t, platform::Folder> journals_;  // a folder of each file system deleted from
     NameCheck names_;
+    AttributeCheck attributes_;
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.

@@ -5,9 +5,11 @@
 #include "engine/storage.h"
 
 #include "platform/drives.h"
+#include "text/format.h"
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -124,11 +126,19 @@ struct StorageCheck::FileSystemVerdict {
     bool ext = false;
     bool journalledData = false;
     bool discard = false;
+    bool writesElsewhere = false;
 };
 
 const char* KnownFileSystemName(std::uint64_t magic) {
     const KnownFileSystem* known = Lookup(magic);
     return known ? known->name : nullptr;
+}
+
+std::string KnownFileSystemOf(int fd) {
+    std::uint64_t magic = 0;
+    if (!platform::FileSystemMagicOf(fd, magic).ok()) return {};
+    const char* known = KnownFileSystemName(magic);
+    return known ? known : "";
 }
 
 const char* PseudoFileSystemName(std::uint64_t magic) {
@@ -218,6 +228,7 @@ StorageAssessment StorageCheck::Assess(int fd, int depth) {
     result.MountPoint = fs->facts->mount.mountPoint;
     result.FileSystemType = fs->type;
     result.DiscardCapable = fs->discard;
+    result.WritesElsewhere = fs->writesElsewhere;
     return result;
 }
 
@@ -268,10 +279,12 @@ std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::Judge(
                 findings.inPlace = type + " keeps files in memory and overwrites them there";
                 break;
             case Keeping::CopyOnWrite:
+                judged->writesElsewhere = true;
                 findings.Add(svNotReachable, type + " is copy-on-write: an overwrite goes to new blocks and the old "
                                                     "ones keep the data until they are reused");
                 break;
             case Keeping::LogStructured:
+                judged->writesElsewhere = true;
                 findings.Add(svNotReachable, type + " is log-structured: every write goes to a new place and the old "
                                                     "blocks keep the data until they are cleaned");
                 break;
@@ -372,6 +385,40 @@ TrimResult StorageCheck::TrimAfterErase(const StorageAssessment& before) {
         result.Reason = "the free space of " + before.MountPoint +
                         " could not be trimmed: " + SystemErrorText(result.Status.error);
     return result;
+}
+
+void TrimFreedRanges(int fd, const std::vector<platform::ByteRange>& ranges, ErasureTrim& trim) {
+    for (const platform::ByteRange& range : ranges) trim.Freed += range.length;
+    for (const platform::ByteRange& range : ranges) {
+        std::uint64_t bytes = 0;
+        trim.Status = platform::TrimRange(fd, range, bytes);
+        if (!trim.Status.ok()) return;
+        trim.Trimmed += std::min(bytes, range.length);
+        trim.Around += bytes - std::min(bytes, range.length);
+    }
+}
+
+std::string TrimNotice(const ErasureTrim& trim) {
+    const std::string freed = "the erase freed on " + trim.Where;
+    if (trim.Status.error == EPERM) return "Trimming the blocks that " + freed + " needs root";
+    if (trim.Status.error == EOPNOTSUPP || trim.Status.error == ENOTTY) return {};
+    if (!trim.Status.ok())
+        return "The blocks that " + freed + " could not be trimmed: " + SystemErrorText(trim.Status.error);
+    std::string text = "The erase freed " + HumanBytes(trim.Freed) + " on " + trim.Where;
+    if (trim.Trimmed == 0)
+        text += ", but the file system trimmed none of it";
+    else if (trim.Trimmed >= trim.Freed)
+        text += ", which were trimmed, so that the device may erase them";
+    else
+        text += ", of which the file system trimmed " + HumanBytes(trim.Trimmed) + ", so that the device may erase them";
+    if (trim.Around != 0)
+        text += "; the file system also trimmed " + HumanBytes(trim.Around) +
+                " of free space around them, which the erase had not freed";
+    if (trim.WritesElsewhere)
+        text += "; " + (trim.FileSystemType.empty() ? std::string("the file system") : trim.FileSystemType) +
+                " had written the overwrite to new blocks, and those are the blocks freed: the blocks that held the "
+                "erased data were not reached";
+    return text;
 }
 
 void StorageCheck::Forget() {

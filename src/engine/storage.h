@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/report.h"
 #include "platform/platform.h"
@@ -32,6 +33,9 @@ struct StorageAssessment {
     std::shared_ptr<const platform::FileSystemFacts> FileSystem;  // shared by its items
     platform::FileFacts File;
     bool DiscardCapable = false;  // a device under the file system can discard (and FITRIM helps)
+    // Copy-on-write or log-structured: an overwrite goes to new blocks, so the blocks an erase
+    // frees at the end hold the overwrite, not the old data.
+    bool WritesElsewhere = false;
 
     // Reason and good news in one line, as TShredReport::StorageReason carries it.
     std::string Summary() const;
@@ -47,6 +51,28 @@ struct TrimResult {
 
 // Thread-safe. Facts of a file system are gathered once and kept (keyed by mount id and device);
 // a file costs a statx, FS_IOC_GETFLAGS and FIEMAP on later calls.
+// What trimming the blocks that an erase freed came to, on one file system.
+struct ErasureTrim {
+    std::string Where;           // the mount point, or "its file system"
+    std::string FileSystemType;  // "ext4", "btrfs", ...
+    bool WritesElsewhere = false;
+    platform::Status Status;     // of the first trim that failed
+    std::uint64_t Freed = 0;     // what the erase's deleted items held, as asked to be trimmed
+    // What the kernel says it trimmed, split range by range: up to a range's own length counts as
+    // the erase's blocks, the rest is free space the file system took along (ext4 trims the whole
+    // free stretch a range touches, Btrfs its unallocated device space too).
+    std::uint64_t Trimmed = 0;
+    std::uint64_t Around = 0;
+};
+
+// Trims each of `ranges` (sorted and apart, on the device of the file system of `fd`) until one
+// fails, and adds up what the kernel says.
+void TrimFreedRanges(int fd, const std::vector<platform::ByteRange>& ranges, ErasureTrim& trim);
+
+// The notice the user reads: what the erase freed, and apart from it what else the file system
+// trimmed; empty where the file system or its device cannot trim at all.
+std::string TrimNotice(const ErasureTrim& trim);
+
 class StorageCheck {
 public:
     // Opens `path` read-only without following a link (a link, FIFO or socket is judged by its
@@ -83,6 +109,8 @@ private:
 // The name of a file system the storage check knows by its magic number ("ext4", "xfs", "btrfs",
 // "tmpfs", ...), or null for one it does not know.
 const char* KnownFileSystemName(std::uint64_t magic);
+// The same for the file system that holds an open descriptor; empty for one it does not know.
+std::string KnownFileSystemOf(int fd);
 
 // The name of a pseudo file system (sysfs, procfs, debugfs, ...) for its magic number, or null for
 // any other. Its files are the kernel's controls and views, not anyone's data: nothing there is

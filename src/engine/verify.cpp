@@ -156,21 +156,10 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
-
-std::uint64_t HashBlock(const std::uint8_t* data, std::size_t length) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ data[i]) * 0x100000001b3ULL;
-    return hash;
-}
-
-StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t blockSize, PassSource& source,
-                      const PassCallbacks& callbacks, VerifyResult& result) {
-    result = VerifyResult{};
-    platform::File reader;
-    if (const platform::Status status = platform::OpenReadBack(file, reader, result.direct); !status.ok())
-        return StepResult::Fail(ssVerify, status.error);
-    const bool replay = source.Rewind();
+// One range of the pass read back and compared. `index` counts the source's blocks over the
+// whole pass, for the hashes of data that cannot be made again.
+StepResult VerifyRange(platform::File& reader, const PassRange& range, std::size_t blockSize, PassSource& source,
+                       bool replay, const PassCallbacks& callbacks, VerifyResult& result, std::size_t& index) {
     // Whole blocks per window, so that the data is made again in the blocks it was written in.
     const std::uint64_t window = std::max<std::uint64_t>(1, kWindow / blockSize) * blockSize;
     const auto windowAt = [&](std::uint64_t done) { return std::min(window, range.length - done); };
@@ -179,7 +168,6 @@ StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t 
     if (range.length > 0) ahead.Request(0, range.start, static_cast<std::size_t>(windowAt(0)));
 
     std::uint64_t done = 0;
-    std::size_t index = 0;
     for (std::size_t windowIndex = 0; done < range.length; ++windowIndex) {
         const std::uint64_t windowLength = windowAt(done);
         if (done + windowLength < range.length)
@@ -219,6 +207,34 @@ StepResult VerifyPass(platform::File& file, const PassRange& range, std::size_t 
             done += chunk;
             if (callbacks.Written) callbacks.Written(done);
         }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint64_t HashBlock(const std::uint8_t* data, std::size_t length) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ data[i]) * 0x100000001b3ULL;
+    return hash;
+}
+
+StepResult VerifyPass(platform::File& file, std::span<const PassRange> ranges, std::size_t blockSize,
+                      PassSource& source, const PassCallbacks& callbacks, VerifyResult& result) {
+    result = VerifyResult{};
+    platform::File reader;
+    if (const platform::Status status = platform::OpenReadBack(file, reader, result.direct); !status.ok())
+        return StepResult::Fail(ssVerify, status.error);
+    const bool replay = source.Rewind();
+    std::uint64_t before = 0;
+    std::size_t index = 0;
+    for (const PassRange& range : ranges) {
+        const StepResult read =
+            before == 0 ? VerifyRange(reader, range, blockSize, source, replay, callbacks, result, index)
+                        : VerifyRange(reader, range, blockSize, source, replay, ShiftedCallbacks(callbacks, before),
+                                      result, index);
+        if (!read.ok()) return read;
+        before += range.length;
     }
     return {};
 }

@@ -18,6 +18,8 @@ void StorageWarning::Add(const TShredReport& report) {
     // keeps: said once, with its reason.
     if (report.Outcome == soDone && report.NamesMayRemain)
         Add(svCopiesMayRemain, "names may remain: " + report.NamesReason);
+    if (report.Outcome == soDone && report.AttributesMayRemain)
+        Add(svCopiesMayRemain, "attribute values may remain: " + report.AttributesReason);
 }
 
 void StorageWarning::Add(TStorageVerdict verdict, const std::string& reason) {

@@ -14,10 +14,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -251,17 +253,18 @@ void SummariseExtents(const fiemap_extent& extent, FileFacts& facts) {
         facts.unknown = true;
 }
 
-// Every extent of an open file, in order, through FIEMAP in batches.
+// Every extent of an open file that reaches into [from, to), in order, through FIEMAP in batches.
 template <typename Visit>
-Status ForEachExtent(int fd, std::uint32_t flags, Visit visit) {
+Status ForEachExtent(int fd, std::uint32_t flags, Visit visit, std::uint64_t from = 0, std::uint64_t to = ~0ULL) {
     constexpr std::uint32_t kBatch = 128;
     std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
     auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    std::uint64_t start = 0;
+    std::uint64_t start = from;
     for (;;) {
+        if (start >= to) return Status::Ok();
         std::memset(buffer.data(), 0, buffer.size());
         map->fm_start = start;
-        map->fm_length = ~0ULL - start;
+        map->fm_length = to - start;
         map->fm_flags = flags;
         map->fm_extent_count = kBatch;
         if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) return Status::Error(errno);
@@ -378,6 +381,75 @@ Status PhysicalExtents(int fd, std::vector<ByteRange>& ranges) {
     return ForEachExtent(fd, FIEMAP_FLAG_SYNC, [&](const fiemap_extent& extent) {
         if ((extent.fe_flags & kNotPlaced) == 0) ranges.push_back({extent.fe_physical, extent.fe_length});
     });
+}
+
+Status DataStretches(int fd, std::uint64_t from, std::uint64_t to, std::vector<ByteRange>& ranges) {
+    constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    to = std::min(to, kMaxOffset);
+    for (std::uint64_t at = from; at < to;) {
+        const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        // ENXIO: no data from here to the end of the file.
+        if (data < 0) return errno == ENXIO ? Status::Ok() : Status::Error(errno);
+        if (static_cast<std::uint64_t>(data) >= to) break;
+        const off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) return Status::Error(errno);
+        // A file that shrank between the two calls: its end is a hole.
+        if (hole <= data) break;
+        const std::uint64_t end = std::min(static_cast<std::uint64_t>(hole), to);
+        ranges.push_back({static_cast<std::uint64_t>(data), end - static_cast<std::uint64_t>(data)});
+        at = end;
+    }
+    return Status::Ok();
+}
+
+Status AllocatedStretches(int fd, std::uint64_t from, std::uint64_t to, std::vector<ByteRange>& ranges) {
+    return ForEachExtent(
+        fd, 0,
+        [&](const fiemap_extent& extent) {
+            const std::uint64_t start = std::max<std::uint64_t>(extent.fe_logical, from);
+            const std::uint64_t end = std::min<std::uint64_t>(extent.fe_logical + extent.fe_length, to);
+            if (start < end) ranges.push_back({start, end - start});
+        },
+        from, to);
+}
+
+Status Ext4IncompatFeatures(int fd, std::uint32_t& incompat) {
+    incompat = 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return Status::Error(errno);
+    const std::string number = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    // udev's link by number, else the kernel's name for the device.
+    std::vector<std::string> nodes = {"/dev/block/" + number};
+    std::string uevent;
+    if (ReadSmallFile("/sys/dev/block/" + number + "/uevent", uevent)) {
+        std::istringstream in(uevent);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("DEVNAME=", 0) == 0) nodes.push_back("/dev/" + line.substr(8));
+    }
+    int error = ENOENT;
+    for (const std::string& node : nodes) {
+        const int device = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (device < 0) {
+            if (error == ENOENT) error = errno;
+            continue;
+        }
+        struct stat nodeInfo {};
+        // Only the node of the very device the file system sits on is read.
+        if (fstat(device, &nodeInfo) != 0 || !S_ISBLK(nodeInfo.st_mode) || nodeInfo.st_rdev != st.st_dev) {
+            close(device);
+            continue;
+        }
+        std::uint8_t super[1024];
+        const ssize_t got = pread(device, super, sizeof super, 1024);
+        const int readError = errno;
+        close(device);
+        if (got != static_cast<ssize_t>(sizeof super)) return Status::Error(got < 0 ? readError : EIO);
+        const auto le16 = [&](std::size_t at) { return static_cast<std::uint32_t>(super[at] | super[at + 1] << 8); };
+        if (le16(0x38) != 0xEF53) return Status::Error(EINVAL);
+        incompat = le16(0x60) | le16(0x62) << 16;
+        return Status::Ok();
+    }
+    return Status::Error(error);
 }
 
 Status TrimRange(int fd, const ByteRange& range, std::uint64_t& trimmedBytes) {

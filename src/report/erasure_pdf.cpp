@@ -264,6 +264,8 @@ std::string ItemResult(const ErasureRecord& record, const TShredReport& item, co
         text += std::string(" (") + ShredStepName(item.Step) + ": " + shown(item.Reason) + ")";
     // What was overwritten, and that the rest of the item was not.
     if (item.Segment) text += ": " + Escaped(SegmentRange(item)) + " overwritten, the rest kept";
+    // "done" is never read without it.
+    if (item.AttributesMayRemain) text += "; attribute values may remain (" + shown(item.AttributesReason) + ")";
     if (item.Verify != vmNone) {
         text += item.Verified ? "; verified (" + Escaped(item.VerifyMethod) + ")" : std::string("; not verified");
         if (item.BadBytes != 0)

@@ -137,10 +137,13 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, const PathHider* hid
     object["reason"] = text(report.Reason);
     object["size"] = report.Size;
     object["bytes_overwritten"] = report.BytesOverwritten;
+    object["data_bytes"] = report.DataBytes;
     object["passes_completed"] = report.PassesCompleted;
     object["passes_total"] = report.PassesTotal;
     object["other_names"] = report.OtherNames;
     object["attributes_destroyed"] = report.AttributesDestroyed;
+    object["attributes_may_remain"] = report.AttributesMayRemain;
+    object["attributes_reason"] = text(report.AttributesReason);
     object["left_in_place"] = report.LeftInPlace;
     object["storage"] = StorageVerdictName(report.Storage);
     object["storage_reason"] = text(report.StorageReason);

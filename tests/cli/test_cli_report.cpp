@@ -1,5 +1,7 @@
 // vantor-cli's erasure report, storage verdicts and free-space wipe, run as a process.
 
+#include <sys/xattr.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -326,6 +328,53 @@ TEST(CliReport, NoPathsLeavesOutNamesWithBlanksCommasAndColons) {
     expectNoSecret("a segment of the device");
 }
 
+// A file whose security label the erase cannot overwrite is "done" nowhere without the note that
+// attribute values may remain: not in its JSON line, the warning, the -v line, the record or the
+// PDF. A file with only a value of its own beside it gets no note (ext4, as root).
+TEST(CliReport, AttributeValuesThatMayRemainAreSaidInEveryOutput) {
+    LoopImage image(32, "-b 4096 -I 256");
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    TempDir dir;
+    const std::string mnt = image.MountPoint();
+    const std::string label = "<security-label-marker>";
+    for (const char* name : {"labelled", "again-labelled", "plain"}) {
+        WriteFilled(mnt + "/" + name, 5000, 'x');
+        const std::string attribute = name == std::string("plain") ? "user.note" : "security.vantor-test";
+        ASSERT_EQ(setxattr((mnt + "/" + name).c_str(), attribute.c_str(), label.data(), label.size(), 0), 0) << attribute;
+    }
+    const CliResult result =
+        RunCli({"--json", "--report", dir / "r.json", "--report-pdf", dir / "r.pdf", "labelled", "plain"}, mnt);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<json> lines = JsonLines(result.out);
+    const json labelled = ItemFor(lines, "labelled");
+    ASSERT_TRUE(labelled.is_object()) << result.out;
+    EXPECT_EQ(labelled["outcome"], "done");
+    EXPECT_EQ(labelled["attributes_may_remain"], true);
+    EXPECT_NE(labelled["attributes_reason"].get<std::string>().find("security.vantor-test"), std::string::npos) << labelled;
+    EXPECT_EQ(ItemFor(lines, "plain")["attributes_may_remain"], false) << result.out;
+    EXPECT_EQ(ItemFor(lines, "plain")["attributes_destroyed"], 1) << result.out;
+    EXPECT_NE(result.err.find("vantor-cli: warning: labelled: attribute values may remain: security.vantor-test"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("plain: attribute"), std::string::npos) << result.err;
+
+    const json record = json::parse(Text(dir / "r.json"));
+    std::map<std::string, bool> noted;
+    for (const json& item : record["items"]) noted[item["path"]] = item["attributes_may_remain"];
+    EXPECT_EQ(noted, (std::map<std::string, bool>{{mnt + "/labelled", true}, {mnt + "/plain", false}}));
+
+    const CliResult verbose = RunCli({"-v", "again-labelled"}, mnt);
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.out.find("done file again-labelled"), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("; attribute values may remain: security.vantor-test"), std::string::npos) << verbose.out;
+
+    const auto pdf = PdfText(dir / "r.pdf", dir / "r.txt");
+    if (!pdf) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    // The table wraps its cells, beside the other columns.
+    EXPECT_NE(pdf->find("done; attribute"), std::string::npos) << *pdf;
+    EXPECT_NE(pdf->find("values may remain"), std::string::npos) << *pdf;
+}
+
 // Every item carries its verdict; the warning is given once per file system and cause, not per file.
 TEST(CliStorage, VerdictPerItemAndOneWarningPerCause) {
     TempDir dir;
@@ -405,7 +454,7 @@ TEST(CliStorage, TrimsWhatTheEraseFreedUnlessTold) {
 
     const CliResult trimmed = RunCli({"a"}, image.MountPoint(), true);
     EXPECT_EQ(trimmed.status, 0) << trimmed.err;
-    const std::string notice = "vantor-cli: notice: The 1.0 MiB that the erase freed on " + image.MountPoint() + " were trimmed";
+    const std::string notice = "vantor-cli: notice: The erase freed 1.0 MiB on " + image.MountPoint() + ", which were trimmed";
     EXPECT_NE(trimmed.err.find(notice), std::string::npos) << trimmed.err;
     EXPECT_GE(before - backing(), std::uint64_t{1} << 20) << "the erased file's blocks were not given back";
     const CliResult untrimmed = RunCli({"b"}, image.MountPoint());

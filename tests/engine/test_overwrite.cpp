@@ -411,16 +411,18 @@ TEST_F(Overwrite, FoldersAndMissingPathsFail) {
 }
 
 TEST_F(Overwrite, FullFileSystemFails) {
-    testing::LoopImage image(16, "-m 0");
+    // Copy-on-write: every overwritten block needs a new one, and the file system has none left
+    // to give. (Holes are no way to fill a disk: they are never written.)
+    testing::LoopImage image(120, "", "btrfs");
     VANTOR_REQUIRE_LOOP_IMAGE(image);
-    // A sparse file needs new blocks for its holes; the file system has none left to give.
-    const std::string sparse = image.MountPoint() + "/sparse.bin";
-    ASSERT_EQ(Shell("truncate -s 4M '" + sparse + "'"), 0);
-    Shell("dd if=/dev/zero of='" + image.MountPoint() + "/filler' bs=64k status=none 2>/dev/null; sync");
+    const std::string item = image.MountPoint() + "/item.bin";
+    WriteFilled(item, 4 << 20, kOriginal);
+    Shell("sync -f '" + image.MountPoint() + "'; dd if=/dev/zero of='" + image.MountPoint() +
+          "/filler' bs=64k status=none 2>/dev/null; sync -f '" + image.MountPoint() + "'");
 
-    EXPECT_EQ(Run(sparse, true), soFailed);
-    EXPECT_EQ(Run(sparse, false), soFailed);
-    EXPECT_TRUE(PathExists(sparse)) << "an item whose overwrite failed stays, to be erased again";
+    EXPECT_EQ(Run(item, true), soFailed);
+    EXPECT_EQ(Run(item, false), soFailed);
+    EXPECT_TRUE(PathExists(item)) << "an item whose overwrite failed stays, to be erased again";
 }
 
 // ---- block devices ----------------------------------------------------------------------------

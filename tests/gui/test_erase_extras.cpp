@@ -159,13 +159,16 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
         TStorageVerdict verdict;
         const char* line;
         bool namesMayRemain = false;  // the file system keeps the erased names out of reach
+        bool attributesMayRemain = false;  // or the values of the attributes
     };
     const std::vector<Case> cases = {
         {svInPlace, "Successfuly Erased....    (2) Files Deleted"},
         {svUnknown, "Successfuly Erased....    (2) Files Deleted"},
         {svCopiesMayRemain, "Erased....    (2) Files Deleted, but copies may remain: injected reason"},
         {svNotReachable, "Erased....    (2) Files Deleted, but overwriting could not reach the old data: injected reason"},
-        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: names may remain: injected reason", true}};
+        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: names may remain: injected reason", true},
+        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: attribute values may remain: injected reason",
+         false, true}};
     window.ShredderObj.IntCheckStorage = false;
     const TItemReportEvent real = window.ShredderObj.OnItemReport;
     int index = 0;
@@ -175,9 +178,12 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
             TShredReport told = report;
             if (told.Kind == platform::EntryKind::Regular && told.Path.back() == 'b') {
                 told.Storage = c.verdict;
-                told.StorageReason = c.namesMayRemain ? "" : "injected reason";
+                const bool noted = c.namesMayRemain || c.attributesMayRemain;
+                told.StorageReason = noted ? "" : "injected reason";
                 told.NamesMayRemain = c.namesMayRemain;
                 told.NamesReason = c.namesMayRemain ? "injected reason" : "";
+                told.AttributesMayRemain = c.attributesMayRemain;
+                told.AttributesReason = c.attributesMayRemain ? "injected reason" : "";
             }
             real(sender, told);
         };
