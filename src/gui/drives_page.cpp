@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialogs.h"
+#include "gui/report_saver.h"
 #include "text/format.h"
 
 namespace vantor {
@@ -47,6 +48,8 @@ DrivesPage::DrivesPage(QWidget* parent)
       finish_(new QComboBox(this)),
       summary_(new QLabel(this)),
       poll_(new QTimer(this)) {
+    record_ = std::make_unique<ReportSaver>();
+    saveReport_ = record_->MakeButton(this);
     auto* intro = new QLabel(tr("Erase whole drives: every byte of each checked drive is overwritten. A drive that is "
                                 "mounted, holds swap or the running system, or is used by another device cannot be "
                                 "checked; the reason is shown beside it."),
@@ -63,6 +66,7 @@ DrivesPage::DrivesPage(QWidget* parent)
     finish_->addItem(tr("Then have the drive discard every block"), static_cast<int>(TDriveFinish::Discard));
     verify_->setChecked(true);
     summary_->setWordWrap(true);
+    summary_->setObjectName(QStringLiteral("DrivesSummary"));
     table_->setAccessibleName(tr("Drives"));
     refresh_->setAccessibleName(tr("Refresh the list of drives"));
     erase_->setAccessibleName(tr("Erase the checked drives"));
@@ -83,15 +87,15 @@ DrivesPage::DrivesPage(QWidget* parent)
     layout->addWidget(intro);
     layout->addWidget(table_, 1);
     layout->addLayout(options);
-    layout->addWidget(summary_);
+    auto* result = new QHBoxLayout;
+    result->addWidget(summary_, 1);
+    result->addWidget(saveReport_);
+    layout->addLayout(result);
     layout->addLayout(buttons);
 
     connect(refresh_, &QPushButton::clicked, this, &DrivesPage::Refresh);
     connect(erase_, &QPushButton::clicked, this, &DrivesPage::StartErase);
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        for (TDriveJob& job : jobs_) job.Progress->Cancel = true;
-        runner_.Cancel();
-    });
+    connect(cancel_, &QPushButton::clicked, this, &DrivesPage::CancelErase);
     connect(table_, &QTableWidget::itemChanged, this, [this] { UpdateButtons(); });
     connect(poll_, &QTimer::timeout, this, &DrivesPage::ShowProgress);
     poll_->setInterval(200);
@@ -99,10 +103,16 @@ DrivesPage::DrivesPage(QWidget* parent)
 }
 
 DrivesPage::~DrivesPage() {
-    // The workers read the jobs: they end (cancelled) before the page's members go.
-    for (TDriveJob& job : jobs_) job.Progress->Cancel = true;
-    runner_.Cancel();
+    // The job's workers use the page: they end (cancelled) before its members go.
+    CancelErase();
     runner_.WaitForWork();
+}
+
+void DrivesPage::CancelErase() {
+    runner_.Cancel();
+    // The job sees the flag within a moment; the drives at work are told at once.
+    const std::lock_guard lock(fromJob_);
+    for (TDriveJob& job : jobs_) job.Progress->Cancel = true;
 }
 
 void DrivesPage::Refresh() {
@@ -166,39 +176,61 @@ void DrivesPage::UpdateButtons() {
 
 void DrivesPage::StartErase() {
     if (runner_.Running()) return;
-    std::vector<TDriveJob> jobs;
+    std::vector<platform::Drive> chosen;
     QString names;
-    const auto finish = static_cast<TDriveFinish>(finish_->currentData().toInt());
     for (int row = 0; row < table_->rowCount(); ++row) {
         if (table_->item(row, ColDrive)->checkState() != Qt::Checked) continue;
         const platform::Drive& drive = drives_[static_cast<std::size_t>(row)];
-        TDriveJob job;
-        job.Chosen = drive;
-        job.Finish = finish;
-        jobs.push_back(std::move(job));
+        chosen.push_back(drive);
         names += QStringLiteral("\n%1  %2  %3 %4")
                      .arg(PathText(drive.path), Text(HumanBytes(drive.size)), WhatItIs(drive), Text(drive.serial));
     }
-    if (jobs.empty()) return;
+    if (chosen.empty()) return;
     if (!Dialogs::Current().ConfirmErase(
             this, tr("Erase these drives? Everything on them is destroyed and cannot be brought back.\n%1").arg(names)))
         return;
 
-    jobs_ = std::move(jobs);
-    reports_.clear();
+    TShredder host;
+    if (configure_) configure_(host);
+    TEraseOptions options;
+    options.Method = host.IntMethod;
+    options.Passes = host.IntPasses;
+    options.Device = true;
+    options.Finish = static_cast<TDriveFinish>(finish_->currentData().toInt());
+    options.Verify = verify_->isChecked() ? vmLastPass : vmNone;
+    job_ = std::make_unique<TEraseJob>(options, std::vector<std::string>{});
+    job_->Drives = std::move(chosen);
+    job_->Configure = [configure = configure_, verify = options.Verify](TShredder& shredder) {
+        if (configure) configure(shredder);
+        shredder.IntVerify = verify;
+        // The page shows progress from the drives' own counts; the host's views and pump belong
+        // to the GUI thread.
+        shredder.ProgressFactory = nullptr;
+        shredder.ProcessMessages = nullptr;
+    };
+    job_->Cancelled = [this] { return runner_.CancelRequested(); };
+    job_->OnDrivesProgress = [this](const std::vector<TDriveJob>& jobs) {
+        const std::lock_guard lock(fromJob_);
+        if (jobs_.empty()) jobs_ = jobs;
+    };
+    job_->OnItem = [this](const TShredReport& report) {
+        record_->Add(report);
+        const std::lock_guard lock(fromJob_);
+        reports_.push_back(report);
+    };
+    job_->OnNotice = [this](const std::string& notice) { record_->Note(notice); };
+    {
+        const std::lock_guard lock(fromJob_);
+        jobs_.clear();
+        reports_.clear();
+    }
     summary_->clear();
-    TShredder settings;
-    if (configure_) configure_(settings);
-    settings.IntVerify = verify_->isChecked() ? vmLastPass : vmNone;
-    // The page shows progress from the jobs; the host's views and pump belong to the GUI thread.
-    settings.ProgressFactory = nullptr;
-    settings.ProcessMessages = nullptr;
-    settings.OnItemReport = nullptr;
-    const bool started = runner_.Start([this, settings] { EraseDrives(settings, jobs_); },
-                                       [this](std::exception_ptr) { EraseDone(); });
+    record_->Begin(job_->Shredder());
+    const bool started =
+        runner_.Start([job = job_.get()] { job->Run(false); }, [this](std::exception_ptr) { EraseDone(); });
     if (!started) return;
-    for (const TDriveJob& job : jobs_) {
-        const int row = RowOf(job.Chosen.path);
+    for (const platform::Drive& drive : job_->Drives) {
+        const int row = RowOf(drive.path);
         if (row >= 0) table_->item(row, ColState)->setText(tr("waiting"));
     }
     UpdateButtons();
@@ -206,7 +238,12 @@ void DrivesPage::StartErase() {
 }
 
 void DrivesPage::ShowProgress() {
-    for (const TDriveJob& job : jobs_) {
+    std::vector<TDriveJob> jobs;
+    {
+        const std::lock_guard lock(fromJob_);
+        jobs = jobs_;
+    }
+    for (const TDriveJob& job : jobs) {
         const int row = RowOf(job.Chosen.path);
         if (row < 0) continue;
         auto* bar = static_cast<QProgressBar*>(table_->cellWidget(row, ColProgress));
@@ -224,16 +261,12 @@ void DrivesPage::ShowProgress() {
 void DrivesPage::EraseDone() {
     poll_->stop();
     ShowProgress();
-    int done = 0;
-    for (const TDriveJob& job : jobs_) {
-        reports_.push_back(job.Report);
-        const int row = RowOf(job.Chosen.path);
+    for (const TShredReport& report : reports_) {
+        const int row = RowOf(report.Path);
         if (row < 0) continue;
-        const TShredReport& report = job.Report;
         auto* bar = static_cast<QProgressBar*>(table_->cellWidget(row, ColProgress));
         QString state;
         if (report.Outcome == soDone) {
-            ++done;
             bar->setValue(1000);
             state = report.Verified ? tr("erased and verified") : tr("erased");
             if (report.FinishDone) state += QStringLiteral("; ") + Text(report.FinishReason);
@@ -248,7 +281,10 @@ void DrivesPage::EraseDone() {
         table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
         bar->setFormat(report.Outcome == soDone ? tr("done") : tr("not erased"));
     }
-    summary_->setText(tr("%1 of %2 drives erased.").arg(done).arg(static_cast<int>(jobs_.size())));
+    // The job's count: drives named and drives erased whole.
+    const TEraseTotals& totals = job_->Totals();
+    summary_->setText(tr("%1 of %2 drives erased.").arg(totals.Erased).arg(totals.Named));
+    record_->End(saveReport_, job_->WasCancelled());
     UpdateButtons();
     emit EraseFinished();
 }

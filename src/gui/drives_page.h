@@ -2,15 +2,19 @@
 // The Drives page: every whole drive with a check box, what it is (size, model, serial, the file
 // behind a loop device) and what uses it; a drive that is refused says why and cannot be checked.
 // Erase takes the checked drives all at once, each on a worker of its own with a progress row of
-// its own, after one question that names them; Cancel stops all of them at their next block.
+// its own, after one question that names them; Cancel stops all of them at their next block. The
+// erase is the engine's erase job with the checked drives; its reports fill the rows, the line
+// under the table and the record that "Save report..." writes.
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/drive_erase.h"
+#include "engine/erase_job.h"
 #include "gui/work_runner.h"
 
 class QCheckBox;
@@ -22,6 +26,8 @@ class QTimer;
 
 namespace vantor {
 
+class ReportSaver;
+
 class DrivesPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +37,8 @@ public:
     ~DrivesPage() override;
 
     // The host's settings for every drive erase (method, passes, custom data, ...); the page's
-    // own Verify and Finish choices are applied after it. Default: one pass of random data.
+    // own Verify and Finish choices are applied after it, and its Cancel is the only cancel.
+    // Default: one pass of random data.
     void SetConfigure(std::function<void(TShredder&)> configure) { configure_ = std::move(configure); }
 
     // Reads the drives again; not while an erase runs.
@@ -45,6 +52,8 @@ public:
     QPushButton* RefreshButton() const { return refresh_; }
     QCheckBox* VerifyBox() const { return verify_; }
     QComboBox* FinishBox() const { return finish_; }
+    // Hidden until an erase is over; saves its record.
+    QPushButton* SaveReportButton() const { return saveReport_; }
     bool Running() const { return runner_.Running(); }
     // The reports of the last erase, one per drive in the order of the rows.
     const std::vector<TShredReport>& LastReports() const { return reports_; }
@@ -55,6 +64,7 @@ signals:
 
 private:
     void StartErase();
+    void CancelErase();
     void ShowProgress();
     void EraseDone();
     int RowOf(const std::string& path) const;
@@ -62,8 +72,13 @@ private:
 
     std::function<void(TShredder&)> configure_;
     std::vector<platform::Drive> drives_;  // as listed, one per row
-    std::vector<TDriveJob> jobs_;          // of the erase that runs or ran last
+    std::unique_ptr<TEraseJob> job_;       // the erase that runs or ran last
+    // What the job's worker hands over: the drives at work (their progress is read from any
+    // thread) and the reports.
+    std::mutex fromJob_;
+    std::vector<TDriveJob> jobs_;
     std::vector<TShredReport> reports_;
+    std::unique_ptr<ReportSaver> record_;
     WorkRunner runner_;
     QTableWidget* table_;
     QPushButton* refresh_;
@@ -72,6 +87,7 @@ private:
     QCheckBox* verify_;
     QComboBox* finish_;
     QLabel* summary_;
+    QPushButton* saveReport_;
     QTimer* poll_;
 };
 

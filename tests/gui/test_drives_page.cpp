@@ -1,7 +1,12 @@
 // The Drives page on loop devices: a refused drive cannot be checked and says why; the checked
 // drives (and only they) are erased at once with a progress row each; Cancel stops every one of
-// them mid-way and none is said to be erased.
+// them mid-way and none is said to be erased; "Save report..." writes the erase's record.
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +37,16 @@ const TShredReport* ReportOf(const DrivesPage& page, const std::string& path) {
         if (report.Path == path) return &report;
     }
     return nullptr;
+}
+
+// The record the page's "Save report..." writes, as JSON into `folder`; empty when none.
+QJsonObject SavedRecord(DrivesPage& page, ScriptedDialogs& dialogs, const TempDir& folder) {
+    dialogs.saveAnswer = QFile::decodeName((folder / "drives.json").c_str());
+    dialogs.saveFilterAnswer = QStringLiteral("JSON document (*.json)");
+    page.SaveReportButton()->click();
+    QFile written(dialogs.saveAnswer);
+    if (!written.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(written.readAll()).object();
 }
 
 TEST(DrivesPage, ARefusedDriveCannotBeCheckedAndSaysWhy) {
@@ -97,11 +112,16 @@ TEST(DrivesPage, CancelStopsEveryDriveMidwayAndNoneIsErased) {
     ScriptedDialogs dialogs;
     Gate gate;
     DrivesPage page;
-    // Each worker is held after four blocks of its first pass, until Cancel has been clicked.
+    // Each worker is held as it asks for the data of the fifth block of its first pass (the four
+    // before are written), until Cancel has been clicked: that block goes out, none after it.
+    // Only the drives' workers ask for data.
     page.SetConfigure([&gate](TShredder& shredder) {
-        shredder.OnCheckForUserCancel = [&gate](TShredder&, bool&) {
-            thread_local int checks = 0;
-            if (++checks == 5) gate.Wait();
+        shredder.OnOverwriteDataReq = [&gate](TShredder&, std::int32_t, std::uint32_t bytes, bool& made,
+                                              TShredBlock& block) {
+            thread_local int blocks = 0;
+            if (++blocks == 5) gate.Wait();
+            block.assign(bytes, 0x5A);
+            made = true;
         };
     });
     ASSERT_TRUE(page.CheckDrive(QString::fromStdString(first.Device())));
@@ -121,13 +141,54 @@ TEST(DrivesPage, CancelStopsEveryDriveMidwayAndNoneIsErased) {
         const TShredReport* report = ReportOf(page, drive->Device());
         ASSERT_NE(report, nullptr);
         EXPECT_EQ(report->Outcome, soInterrupted);
-        EXPECT_EQ(report->BytesOverwritten, 4u << 20);
-        EXPECT_TRUE(StateOf(page, drive->Device()).startsWith(QStringLiteral("cancelled: not erased (4.0 MiB written)")))
+        EXPECT_EQ(report->BytesOverwritten, 5u << 20);
+        EXPECT_TRUE(StateOf(page, drive->Device()).startsWith(QStringLiteral("cancelled: not erased (5.0 MiB written)")))
             << StateOf(page, drive->Device()).toStdString();
         EXPECT_TRUE(drive->MarkerLeft());
     }
     EXPECT_FALSE(page.Running());
     EXPECT_TRUE(page.RefreshButton()->isEnabled());
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("DrivesSummary"))->text(), QStringLiteral("0 of 2 drives erased."));
+#if defined(VANTOR_HAVE_REPORT)
+    TempDir saved;
+    EXPECT_EQ(SavedRecord(page, dialogs, saved)[QStringLiteral("result")].toString(), QStringLiteral("interrupted"));
+#endif
+}
+
+// "Save report..." shows once a drive erase is over and writes its record: the drive erased, with
+// the method and the result the erase came to, counted as the erase job counts it.
+TEST(DrivesPage, SaveReportWritesTheRecordOfTheDriveErase) {
+#if !defined(VANTOR_HAVE_REPORT)
+    GTEST_SKIP() << "this build has no report module";
+#else
+    MarkedDrive drive(4, "PAGE-RECORD-");
+    if (drive.Device().empty()) GTEST_SKIP() << drive.Reason();
+    ScriptedDialogs dialogs;
+    DrivesPage page;
+    page.SetConfigure([](TShredder& shredder) { shredder.IntMethod = smUSDOD_E; });
+    EXPECT_TRUE(page.SaveReportButton()->isHidden());
+    ASSERT_TRUE(page.CheckDrive(QString::fromStdString(drive.Device())));
+    QSignalSpy finished(&page, &DrivesPage::EraseFinished);
+    page.EraseButton()->click();
+    EXPECT_TRUE(page.SaveReportButton()->isHidden()) << "a record offered while the erase runs";
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(drive.MarkerLeft());
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("DrivesSummary"))->text(), QStringLiteral("1 of 1 drives erased."));
+    ASSERT_FALSE(page.SaveReportButton()->isHidden());
+
+    TempDir saved;
+    const QJsonObject record = SavedRecord(page, dialogs, saved);
+    ASSERT_FALSE(record.isEmpty()) << "no record was written";
+    EXPECT_EQ(record[QStringLiteral("result")].toString(), QStringLiteral("complete"));
+    EXPECT_EQ(record[QStringLiteral("passes")].toInt(), 3);
+    EXPECT_EQ(record[QStringLiteral("verify")].toString(), QStringLiteral("last-pass"));
+    const QJsonObject named = record[QStringLiteral("totals")][QStringLiteral("named")].toObject();
+    EXPECT_EQ(named[QStringLiteral("items")].toInt(), 1);
+    EXPECT_EQ(named[QStringLiteral("erased")].toInt(), 1);
+    const QJsonArray items = record[QStringLiteral("items")].toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0][QStringLiteral("path")].toString(), QString::fromStdString(drive.Device()));
+#endif
 }
 
 }  // namespace
