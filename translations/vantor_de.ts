@@ -985,10 +985,6 @@ Vom Löschen abgelehnt und an ihrem Platz gelassen: %1. Das erste:</translation>
         <translation>%1 nicht begonnen, an ihrem Platz gelassen</translation>
     </message>
     <message>
-        <source>%1 overwritten in part, kept</source>
-        <translation>%1 teilweise überschrieben, behalten</translation>
-    </message>
-    <message>
         <source>The file is not erased: %1</source>
         <translation>Die Datei wird nicht gelöscht: %1</translation>
     </message>
@@ -1132,6 +1128,18 @@ A drive not erased by then may still be readable.</source>
         <translation>Laufwerke werden gelöscht. Soll ihr Löschen abgebrochen und Vantor geschlossen werden, sobald es angehalten hat?
 
 Ein Laufwerk, das bis dahin nicht gelöscht ist, kann noch lesbar sein.</translation>
+    </message>
+    <message>
+        <source>Overwritten in Part....    </source>
+        <translation>Teilweise überschrieben....    </translation>
+    </message>
+    <message>
+        <source>Partly Erased....    </source>
+        <translation>Teilweise gelöscht....    </translation>
+    </message>
+    <message>
+        <source>What was not erased stays where it was and may still be readable.</source>
+        <translation>Was nicht gelöscht wurde, bleibt an seinem Platz und ist möglicherweise noch lesbar.</translation>
     </message>
 </context>
 <context>

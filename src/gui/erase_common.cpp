@@ -43,9 +43,4 @@ QString MethodText(const TShredder& shredder) {
            PassesText(shredder.PassTotal());
 }
 
-std::int32_t Rounds(const TShredder& shredder) {
-    const std::int32_t passes = shredder.PassTotal();
-    return passes + (shredder.IntVerify == vmAllPasses ? passes : shredder.IntVerify == vmLastPass ? 1 : 0);
-}
-
 }  // namespace vantor

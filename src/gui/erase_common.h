@@ -1,11 +1,10 @@
 #pragma once
-// What the window's erase controllers (folder, single file, list of items, free space) say and
-// compute alike: the colours of a result line, paths and engine texts as the window shows them,
-// why an item was not erased, and how often an erase runs over each file.
+// What the window's erase controllers (folder, single file, list of items, free space) say
+// alike: the colours of a result line, paths and engine texts as the window shows them, and
+// why an item was not erased.
 
 #include <QString>
 
-#include <cstdint>
 #include <string>
 
 #include "engine/shredder.h"
@@ -32,8 +31,5 @@ QString RefusalsText(const ErasePlan& plan);
 QString ItemsText(qsizetype items);
 // The method and its passes, as the questions before an erase name them.
 QString MethodText(const TShredder& shredder);
-
-// How many times the erase runs over each file: its passes and the read-backs of verification.
-std::int32_t Rounds(const TShredder& shredder);
 
 }  // namespace vantor

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/storage.h"
+#include "engine/erase_job.h"
 #include "text/format.h"
 
 namespace vantor {
@@ -18,13 +18,10 @@ constexpr int kShowAfterMilliseconds = 400;
 
 }  // namespace
 
-ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, StorageCheck* judge,
-                          const std::atomic<bool>& cancel, PlanCounters* counters) {
+ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, bool judge, const std::atomic<bool>& cancel,
+                          PlanCounters* counters) {
     ErasePlan plan;
-    TPlanOptions options;
-    options.Judge = judge;
-    options.JudgeFiles = StorageWarning::kFilesSampled;
-    options.Cancelled = [&cancel] { return cancel.load(); };
+    TEraseOptions options;
     if (scope != EraseScope::Tree) {
         // What is planned follows the kind of the named entry; the plan and the erase look again
         // on their own handles and refuse an entry that was swapped meanwhile.
@@ -35,34 +32,32 @@ ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, StorageChec
         }
         plan.topFilesOnly = options.TopFilesOnly = scope == EraseScope::TopFiles && kind == EntryKind::Directory;
     }
-    const bool finished = PlanErase(item, options, [&](const TPlannedItem& planned) {
-        const bool refused = planned.Action == TPlannedAction::Refuse;
-        if (planned.Named) {
-            plan.kind = planned.Kind;
-            plan.namedRefused = refused;
-        }
-        if (refused) {
-            ++plan.refused;
-            if (!plan.firstRefused) plan.firstRefused = planned;
-        } else if (planned.Judged) {
-            plan.storage.Add(planned.Storage, planned.StorageReason);
-        }
-        switch (planned.Action) {
-            case TPlannedAction::Overwrite:
-            case TPlannedAction::OverwriteDelete:
-                plan.bytes += planned.Size;
-                [[fallthrough]];
-            case TPlannedAction::RemoveName: ++plan.items; break;
-            case TPlannedAction::RemoveFolder:
-            case TPlannedAction::Keep:
-            case TPlannedAction::Refuse: break;
-        }
-        if (counters) {
-            counters->items.store(plan.items, std::memory_order_relaxed);
-            counters->bytes.store(plan.bytes, std::memory_order_relaxed);
-        }
-    });
+    // The erase job asked only to plan: its walk, its refusals and its counts are the erase's.
+    TEraseJob job(options, {item});
+    job.Cancelled = [&cancel] { return cancel.load(); };
+    const TPlanTotals& totals = job.PlanTotals();
+    // Files, links, FIFOs and sockets: what the erase would take.
+    const auto taken = [&totals] { return static_cast<std::int64_t>(totals.Files + totals.OtherNames); };
+    const bool finished = job.Plan(
+        [&](const TPlannedItem& planned) {
+            const bool refused = planned.Action == TPlannedAction::Refuse;
+            if (planned.Named) {
+                plan.kind = planned.Kind;
+                plan.namedRefused = refused;
+            }
+            if (refused && !plan.firstRefused) plan.firstRefused = planned;
+            if (!refused && planned.Judged) plan.storage.Add(planned.Storage, planned.StorageReason);
+            if (counters) {
+                counters->items.store(taken(), std::memory_order_relaxed);
+                counters->bytes.store(totals.Bytes, std::memory_order_relaxed);
+            }
+        },
+        judge);
     plan.cancelled = !finished;
+    plan.items = taken();
+    plan.bytes = totals.Bytes;
+    plan.bytesPerPass = totals.BytesPerPass;
+    plan.refused = static_cast<std::int64_t>(totals.Refused);
     // A refusal of the named item says why; whether the item is there at all is the one thing the
     // window words itself ("Folder not found").
     if (plan.namedRefused && platform::KindOf(item) == EntryKind::Missing) plan.kind = EntryKind::Missing;
@@ -72,6 +67,7 @@ ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, StorageChec
 void ErasePlan::Add(const ErasePlan& other) {
     items += other.items;
     bytes += other.bytes;
+    bytesPerPass += other.bytesPerPass;
     refused += other.refused;
     if (!firstRefused) firstRefused = other.firstRefused;
     storage.Add(other.storage);

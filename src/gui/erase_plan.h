@@ -1,7 +1,7 @@
 #pragma once
 // What the window tells before an erase: how many items it would take, how large they are, what
-// it would refuse, and the storage of the named item and of the first files met. All of it comes
-// from the engine's plan of the erase (the same walk, mount rule and refusals as the erase), run
+// it would refuse, and the storage of what it would overwrite. All of it comes from the engine's
+// erase job asked only to plan (the same walk, mount rule, refusals and counts as the erase), run
 // on the worker; a tree of any size is counted while the window goes on answering.
 
 #include <QCoreApplication>
@@ -21,8 +21,6 @@ class QTimer;
 
 namespace vantor {
 
-class StorageCheck;
-
 // What the erase would be handed.
 enum class EraseScope : std::uint8_t {
     Tree,        // the named item and, for a folder, everything in it
@@ -35,7 +33,8 @@ struct ErasePlan {
     platform::EntryKind kind = platform::EntryKind::Missing;  // of the item named, as the plan met it
     bool topFilesOnly = false;  // TopFiles asked for, and the item is a folder
     std::int64_t items = 0;     // files, links, FIFOs and sockets the erase would take
-    std::uint64_t bytes = 0;    // what would be overwritten of them, once
+    std::uint64_t bytes = 0;    // their sizes
+    std::uint64_t bytesPerPass = 0;  // what one pass writes of them (holes left out)
     std::int64_t refused = 0;   // entries the erase would refuse and leave where they are
     std::optional<TPlannedItem> firstRefused;
     bool namedRefused = false;  // the named item itself is refused (nothing would be erased)
@@ -60,10 +59,11 @@ struct PlanCounters {
     std::atomic<std::uint64_t> bytes{0};
 };
 
-// Plans the erase of `item` (on the worker). `judge`, when given, judges the named item and the
-// first StorageWarning::kFilesSampled files. A set `cancel` ends the plan early, marked cancelled.
-ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, StorageCheck* judge,
-                          const std::atomic<bool>& cancel, PlanCounters* counters = nullptr);
+// Plans the erase of `item` (on the worker) through the engine's erase job, asked only to plan.
+// `judge`: the storage of the named item and of every file the erase would overwrite is judged.
+// A set `cancel` ends the plan early, marked cancelled.
+ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, bool judge, const std::atomic<bool>& cancel,
+                          PlanCounters* counters = nullptr);
 
 // Shows that a plan runs: a busy dialog with the items found so far and Cancel, once the plan
 // has taken longer than a moment (a small folder is counted before any dialog could be read).

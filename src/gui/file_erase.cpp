@@ -90,6 +90,7 @@ void FileErase::Run(const QString& Path, std::int32_t Passes, QProgressBar* Bar)
     auto scale = std::make_shared<BarScale>();  // the GUI thread's
     Bar->show();
     form_.RunErase(
+        form_.ShredderObj,
         [this, file = FileSystemPath(Path), Passes, Bar, result, scale] {
             BarThrottle throttle;
             QuickEraseProgress progress;

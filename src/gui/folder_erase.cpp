@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/dialogs.h"
 #include "gui/erase_common.h"
@@ -19,28 +21,11 @@ namespace vantor {
 
 namespace {
 
-// What the reports add to a result line: the items never reached and those kept.
-QString LeftInPlaceText(std::int64_t notStarted, std::int64_t partOverwritten) {
-    QStringList parts;
-    if (notStarted > 0) parts << TForm1::tr("%1 not started, left in place").arg(notStarted);
-    if (partOverwritten > 0) parts << TForm1::tr("%1 overwritten in part, kept").arg(partOverwritten);
-    return parts.isEmpty() ? QString() : QStringLiteral("    (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-// The same told in the record.
-void NoteLeftInPlace(std::int64_t notStarted, std::int64_t partOverwritten, ReportSaver& record) {
-    // The record lists each of these items with its step; the note gives the sum, as the result
-    // line does.
-    if (notStarted > 0)
-        record.Note(std::to_string(notStarted) +
-                    (notStarted == 1
-                         ? " item was never reached by the walk that stopped, and was left in place"
-                         : " items were never reached by the walk that stopped, and were left in place"));
-    if (partOverwritten > 0)
-        record.Note(std::to_string(partOverwritten) +
-                    (partOverwritten == 1
-                         ? " file was overwritten only in part and kept; it was not erased"
-                         : " files were overwritten only in part and kept; they were not erased"));
+// What a result line adds about the entries a stopped walk never reached.
+QString LeftInPlaceText(std::uint64_t notStarted) {
+    return notStarted == 0 ? QString()
+                           : QStringLiteral("    (") + TForm1::tr("%1 not started, left in place").arg(notStarted) +
+                                 QLatin1Char(')');
 }
 
 }  // namespace
@@ -81,42 +66,34 @@ void FolderErase::Confirm(const QString& folderText, const ErasePlan& plan) {
 }
 
 void FolderErase::Run(const QString& folderText, const ErasePlan& plan) {
-    const std::string folder = FileSystemPath(folderText);
-    // A box naming nothing that exists is not a success: the folder the user meant is still on the disk.
-    const bool missing = !folderText.isEmpty() && plan.kind == platform::EntryKind::Missing;
-    const bool isFolder = plan.kind == platform::EntryKind::Directory;
-    const bool topFilesOnly = plan.topFilesOnly;
-    const bool silent = form_.ui->ckSilentDestroyFileDir->isChecked();
-    // One dialog for the whole folder, however many files are in flight.
-    if (isFolder && !silent) {
-        form_.folderProgress_ = std::make_unique<FolderProgress>(folderText, plan.items, plan.bytes,
-                                                                 Rounds(form_.ShredderObj), form_.cancel_);
+    // An empty box names nothing, and nothing is left to read: the erase has nothing to do.
+    if (folderText.isEmpty()) {
+        form_.RunErase(form_.ShredderObj, [] {}, [this] { ShowResult(form_.ui->Label2, form_.folderReport_, {}, nullptr); });
+        return;
     }
-    auto outcome = std::make_shared<TShredOutcome>(soDone);
-    form_.RunErase(
-        [this, folder, topFilesOnly, silent, outcome] {
-            // On the folder's own handle: a folder swapped for a link after the count cannot lead
-            // the erase out of the tree.
-            if (topFilesOnly) {
-                *outcome = form_.ShredderObj.ShredFolderFiles(folder, silent);
-                return;
-            }
-            // "Delete Subfolder" is not passed on: for a file named in the box it would limit every
-            // pass to the first segment and leave the rest readable.
-            *outcome = form_.ShredderObj.ShredItem(folder, false, silent, false);
-        },
-        [this, folderText, missing, counted = plan.items, outcome] {
-            ShowResult(form_.ui->Label2, form_.folderReport_, folderText, missing, counted, *outcome);
-        });
+    const bool silent = form_.ui->ckSilentDestroyFileDir->isChecked();
+    // On the folder's own handle: a folder swapped for a link after the count cannot lead the
+    // erase out of the tree. "Delete Subfolder" is not a segment: a file named in the box is
+    // overwritten whole.
+    auto job = std::make_shared<TEraseJob>(form_.JobOptions(plan.topFilesOnly, form_.ShredderObj.ContinueAfterFailure),
+                                           std::vector<std::string>{FileSystemPath(folderText)});
+    form_.ConnectJob(*job);
+    // One dialog for the whole folder, however many files are in flight.
+    if (plan.kind == platform::EntryKind::Directory && !silent) {
+        form_.folderProgress_ = std::make_unique<FolderProgress>(
+            folderText, plan.items, plan.bytesPerPass * static_cast<std::uint64_t>(job->PhasesPerItem()), form_.cancel_);
+    }
+    // The count before was this plan: the job erases without walking the tree for it again.
+    form_.RunErase(job->Shredder(), [job] { job->Run(false); },
+                   [this, folderText, job] { ShowResult(form_.ui->Label2, form_.folderReport_, folderText, job.get()); });
     if (form_.folderProgress_) form_.folderProgress_->Show();
 }
 
-void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
-                             std::int64_t counted, TShredOutcome outcome) {
+void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, const TEraseJob* job) {
+    const TEraseTotals totals = job ? job->Totals() : TEraseTotals{};
+    const TEraseResult result = job ? ResultOf(totals, job->WasCancelled()) : TEraseResult::Complete;
     const TForm1::ReportSummary summary = form_.Reports();
-    NoteLeftInPlace(summary.notStarted, summary.partOverwritten, *form_.reportSaver_);
-    form_.reportSaver_->End(reportButton);
-    const QString leftInPlace = LeftInPlaceText(summary.notStarted, summary.partOverwritten);
+    form_.reportSaver_->End(reportButton, result == TEraseResult::Interrupted);
     const auto show = [line](const QString& text, const QString& style, const QString& details = {}) {
         line->setText(text);
         line->setStyleSheet(style);
@@ -124,39 +101,57 @@ void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QStr
         line->setToolTip(details);
         line->show();
     };
-    // An item never reached is not erased, whatever the outcome says.
-    if (outcome == soDone && summary.notStarted == 0) {
-        // The engine's reports say how many files went; without any, the count taken before.
-        const std::int64_t erased = summary.reports > 0 ? summary.filesErased : counted;
-        // The erase ran as asked: the line says the rest, and no box follows.
-        if (!summary.storage.InPlace() || summary.partOverwritten > 0) {
-            show(TForm1::tr("Erased....    (%1) Files Deleted").arg(erased) +
-                     (summary.storage.InPlace() ? QString() : QStringLiteral(", ") + summary.storage.Summary()) +
-                     leftInPlace,
-                 kMayRemainStyle, summary.storage.InPlace() ? QString() : summary.storage.Verdict());
+    const StorageWarning& storage = summary.storage;
+    // Every named item went as asked: the line says the rest, and no box follows.
+    if (result == TEraseResult::Complete || result == TEraseResult::SegmentOnly) {
+        const QString erased = QString::number(totals.FilesErased);
+        if (result == TEraseResult::SegmentOnly) {
+            // Kept on purpose, so never the green of an erase.
+            show(TForm1::tr("Overwritten in Part....    ") + LocalText(ResultLine(totals, job->Options())),
+                 kMayRemainStyle, storage.InPlace() ? QString() : storage.Verdict());
+        } else if (!storage.InPlace()) {
+            show(TForm1::tr("Erased....    (%1) Files Deleted").arg(erased) + QStringLiteral(", ") + storage.Summary(),
+                 kMayRemainStyle, storage.Verdict());
         } else {
-            show(TForm1::tr("Successfuly Erased....    (") + QString::number(erased) + TForm1::tr(") Files Deleted"),
-                 kErasedStyle);
+            show(TForm1::tr("Successfuly Erased....    (") + erased + TForm1::tr(") Files Deleted"), kErasedStyle);
         }
         if (form_.ui->CheckBox4->isChecked()) form_.close();
         return;
     }
-    const bool cancelled = outcome == soInterrupted;
+    const QString leftInPlace = LeftInPlaceText(totals.EntriesNotStarted);
+    const QString firstItem = summary.firstNotErased ? PathText(summary.firstNotErased->Path) + QStringLiteral(": ") +
+                                                           ReasonOf(*summary.firstNotErased)
+                                                     : QString();
+    // Not erased: failed, refused or cancelled at work; those never reached are told apart.
+    const std::uint64_t notErased = totals.EntriesFailed + totals.EntriesInterrupted - totals.EntriesNotStarted;
+    const QString more = notErased > 1 ? QStringLiteral("\n(") + QString::number(notErased - 1) +
+                                             TForm1::tr(" more not erased)")
+                                       : QString();
+    if (result == TEraseResult::Partial) {
+        // Some went, some stayed: the counts first, in the job's words, and never as a failure.
+        const QString counts = LocalText(ResultLine(totals, job->Options()));
+        show(TForm1::tr("Partly Erased....    ") + counts + (firstItem.isEmpty() ? QString() : QStringLiteral("    ") + firstItem) +
+                 leftInPlace,
+             kMayRemainStyle, storage.InPlace() ? QString() : storage.Verdict());
+        QString warning = counts + QStringLiteral(".\n\n") +
+                          TForm1::tr("What was not erased stays where it was and may still be readable.");
+        if (!firstItem.isEmpty()) warning += TForm1::tr("\n\nFirst item not erased:\n") + firstItem + more;
+        if (!storage.InPlace()) warning += QStringLiteral("\n\n") + storage.Verdict();
+        Dialogs::Current().Warning(&form_, warning);
+        return;
+    }
+    const bool cancelled = result == TEraseResult::Interrupted;
     QString text = cancelled ? TForm1::tr("Cancelled....    ") : TForm1::tr("Not Erased....    ");
     QString warning;
-    if (missing) {
+    if (!cancelled && !folderText.isEmpty() && totals.Named == 1 && totals.NotFound == 1) {
         text = TForm1::tr("Not Erased....    Folder not found");
         warning = TForm1::tr("The folder was not found. Nothing was erased.");
-    } else if (summary.firstNotErased) {
-        const TShredReport& first = *summary.firstNotErased;
-        const QString item = PathText(first.Path) + QStringLiteral(": ") + ReasonOf(first);
-        text += item;
+    } else if (!firstItem.isEmpty()) {
+        text += firstItem;
         warning = (cancelled ? TForm1::tr("The operation was cancelled. Some items were not erased and may still be "
                                           "readable.")
                              : TForm1::tr("Some items could not be erased and may still be readable.")) +
-                  TForm1::tr("\n\nFirst item not erased:\n") + item;
-        if (summary.notErased > 1)
-            warning += QStringLiteral("\n(") + QString::number(summary.notErased - 1) + TForm1::tr(" more not erased)");
+                  TForm1::tr("\n\nFirst item not erased:\n") + firstItem + more;
     } else if (cancelled) {
         text += TForm1::tr("Some items were not erased");
         warning = TForm1::tr("The operation was cancelled. Some items were not erased and may still be readable.");
@@ -165,8 +160,8 @@ void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QStr
         text += folderText + TForm1::tr(": Some items could not be erased");
         warning = TForm1::tr("Some items could not be erased and may still be readable.");
     }
-    if (summary.notStarted > 0)
-        warning += QLatin1Char('\n') + TForm1::tr("Items never reached, left in place: %1.").arg(summary.notStarted);
+    if (totals.EntriesNotStarted > 0)
+        warning += QLatin1Char('\n') + TForm1::tr("Items never reached, left in place: %1.").arg(totals.EntriesNotStarted);
     show(text + leftInPlace, kNotErasedStyle);
     Dialogs::Current().Warning(&form_, warning);
 }

@@ -1,13 +1,12 @@
 #pragma once
-// The folder erase of the Eraser page ("Erase" beside the folder box): counts what the box names
-// on the worker, asks once, erases it through the shredder and shows the result line.
+// The folder erase of the Eraser page ("Erase" beside the folder box): the engine's erase job
+// plans what the box names on the worker, the window asks once, the job erases it and the result
+// line says what the job tells it came to.
 // It works on the window's controls and its one runner (TForm1 hands the click over).
 
 #include <QString>
 
-#include <cstdint>
-
-#include "engine/shredder.h"
+#include "engine/erase_job.h"
 #include "gui/erase_plan.h"
 
 class QLabel;
@@ -23,10 +22,10 @@ public:
 
     // Reads the folder box and the Settings page as they are now.
     void Start();
-    // The result line of a folder or list erase that has ended, and what the record adds; a box
-    // only when something was not erased. `missing`: the folder box named nothing that exists.
-    void ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, bool missing,
-                    std::int64_t counted, TShredOutcome outcome);
+    // The result line of a folder or list erase that has ended, by what `job` came to (null: the
+    // folder box named nothing, and nothing was to be done); a box only when something was not
+    // erased. `folderText`: the folder box's text (empty for the list).
+    void ShowResult(QLabel* line, QPushButton* reportButton, const QString& folderText, const TEraseJob* job);
 
 private:
     void Confirm(const QString& folderText, const ErasePlan& plan);

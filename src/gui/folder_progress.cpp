@@ -39,11 +39,11 @@ private:
     std::int64_t last_ = 0;
 };
 
-FolderProgress::FolderProgress(const QString& folder, std::int64_t files, std::uint64_t bytes, std::int32_t passes,
+FolderProgress::FolderProgress(const QString& folder, std::int64_t files, std::uint64_t bytesTotal,
                                std::atomic<bool>& cancel)
     : folder_(folder),
       files_(files),
-      bytesTotal_(bytes * static_cast<std::uint64_t>(std::max(passes, 1))),
+      bytesTotal_(bytesTotal),
       cancel_(cancel),
       dialog_(std::make_unique<WorkProgressDialog>(tr("Erasing a folder"), [this] { return Snapshot(); })) {
     QObject::connect(dialog_.get(), &WorkProgressDialog::CancelPressed, [this] { cancel_ = true; });

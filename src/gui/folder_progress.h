@@ -20,10 +20,9 @@ namespace vantor {
 class FolderProgress {
     Q_DECLARE_TR_FUNCTIONS(FolderProgress)
 public:
-    // `files` and `bytes` were counted before the erase; every file is overwritten `passes`
-    // times (read-backs included). Cancel in the dialog sets `cancel`.
-    FolderProgress(const QString& folder, std::int64_t files, std::uint64_t bytes, std::int32_t passes,
-                   std::atomic<bool>& cancel);
+    // `files` and `bytesTotal` (over every pass and read-back) come from the erase job's plan.
+    // Cancel in the dialog sets `cancel`.
+    FolderProgress(const QString& folder, std::int64_t files, std::uint64_t bytesTotal, std::atomic<bool>& cancel);
     ~FolderProgress();
 
     // Any thread: a view for one file of the erase, forwarding only to the shared counters.

@@ -28,12 +28,15 @@ void FreeSpaceErase::Start() {
         form_.wipeProgress_ = std::make_unique<FreeSpaceProgressView>(folderText, form_.cancel_);
     FreeSpaceProgress progress = form_.wipeProgress_ ? form_.wipeProgress_->Sink() : FreeSpaceProgress{};
     if (form_.ShredderObj.IntTrimAfterErase) {
+        // Mounts may have changed since the last wipe.
+        form_.storageCheck_.Forget();
         progress.TrimAfterWipe = [this](const std::string& wiped) {
             return form_.storageCheck_.TrimAfterErase(form_.storageCheck_.AssessPath(wiped)).Status;
         };
     }
     auto outcome = std::make_shared<TShredOutcome>(soDone);
     form_.RunErase(
+        form_.ShredderObj,
         [this, folder, progress = std::move(progress), outcome] {
             // What a killed wipe left would otherwise keep the disk full.
             CleanLeftoverFreeSpaceWork(folder);
@@ -46,7 +49,7 @@ void FreeSpaceErase::Start() {
 
 void FreeSpaceErase::Finish(TShredOutcome outcome) {
     const TForm1::ReportSummary summary = form_.Reports();
-    form_.reportSaver_->End(form_.freeSpaceReport_);
+    form_.reportSaver_->End(form_.freeSpaceReport_, outcome == soInterrupted);
     if (outcome == soDone) {
         // The wipe's own report (its folder's) carries the verdict: only "in place" is the plain
         // success; anything else says which verdict and why. The wipe ran: no box follows.

@@ -1,8 +1,9 @@
 #include "gui/item_list_erase.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/dialogs.h"
 #include "gui/erase_common.h"
@@ -10,8 +11,6 @@
 #include "gui/folder_progress.h"
 #include "gui/item_list.h"
 #include "gui/main_window.h"
-#include "platform/platform.h"
-#include "text/format.h"
 #include "ui_main_window.h"
 
 namespace vantor {
@@ -40,56 +39,23 @@ void ItemListErase::Confirm(const QStringList& items, const std::vector<ErasePla
 }
 
 void ItemListErase::Run(const QStringList& items, const ErasePlan& all) {
-    const bool silent = form_.ui->ckSilentDestroyFileDir->isChecked();
-    const bool topFilesOnly = !form_.ui->CheckBox3->isChecked();
-    if (!silent) {
-        form_.folderProgress_ = std::make_unique<FolderProgress>(ItemsText(items.size()), all.items, all.bytes,
-                                                                 Rounds(form_.ShredderObj), form_.cancel_);
-    }
     std::vector<std::string> paths;
     for (const QString& item : items) paths.push_back(FileSystemPath(item));
-    auto outcome = std::make_shared<TShredOutcome>(soDone);
-    form_.RunErase(
-        [this, paths = std::move(paths), topFilesOnly, silent, outcome] {
-            // Each item through the call its box would make; one that fails does not stop the
-            // rest, a cancel does.
-            std::vector<std::string> folders;  // listed before, and handed to the engine
-            for (const std::string& path : paths) {
-                const platform::EntryKind kind = platform::KindOf(path);
-                // An item inside a folder listed before it went with that folder.
-                const bool inErasedFolder =
-                    kind == platform::EntryKind::Missing &&
-                    std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-                        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                               path[folder.size()] == '/';
-                    });
-                if (inErasedFolder) continue;
-                if (kind == platform::EntryKind::Directory) folders.push_back(path);
-                if (form_.cancel_) {
-                    // Every item handed over is accounted for, the ones a cancel kept from being
-                    // reached too.
-                    *outcome = soInterrupted;
-                    TShredReport report;
-                    report.Path = path;
-                    report.Kind = kind;
-                    report.Outcome = soInterrupted;
-                    report.Step = ssNotStarted;
-                    report.Reason = "the erase was cancelled before it reached this item";
-                    report.LeftInPlace = kind != platform::EntryKind::Missing;
-                    form_.RecordReport(report);
-                    continue;
-                }
-                const bool folder = kind == platform::EntryKind::Directory;
-                TShredder& shredder = form_.ShredderObj;
-                const TShredOutcome one = folder && topFilesOnly ? shredder.ShredFolderFiles(path, silent)
-                                                                 : shredder.ShredItem(path, false, silent, false);
-                if (one == soInterrupted || (one != soDone && *outcome == soDone)) *outcome = one;
-            }
-        },
-        [this, count = all.items, outcome] {
-            form_.itemList_->ForgetGone();
-            form_.folderErase_->ShowResult(form_.itemList_->Result(), form_.itemReport_, QString(), false, count, *outcome);
-        });
+    // The user named every item to be destroyed: one that cannot be is no reason to leave the
+    // others, as on the command line. An item inside a folder listed before it went with that
+    // folder, and the job says so.
+    auto job = std::make_shared<TEraseJob>(form_.JobOptions(!form_.ui->CheckBox3->isChecked(), true), std::move(paths));
+    form_.ConnectJob(*job);
+    if (!form_.ui->ckSilentDestroyFileDir->isChecked()) {
+        form_.folderProgress_ = std::make_unique<FolderProgress>(
+            ItemsText(items.size()), all.items, all.bytesPerPass * static_cast<std::uint64_t>(job->PhasesPerItem()),
+            form_.cancel_);
+    }
+    form_.RunErase(job->Shredder(), [job] { job->Run(false); },
+                   [this, job] {
+                       form_.itemList_->ForgetGone();
+                       form_.folderErase_->ShowResult(form_.itemList_->Result(), form_.itemReport_, QString(), job.get());
+                   });
     if (form_.folderProgress_) form_.folderProgress_->Show();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The erase of the list of items on the Eraser page: every item through the call its box would
-// make, after one question that names them all.
+// The erase of the list of items on the Eraser page: one erase job of all the items, after one
+// question that names them all; an item that cannot be erased does not stop the others.
 // It works on the window's controls and its one runner (TForm1 hands the click over).
 
 #include <QString>

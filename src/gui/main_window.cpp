@@ -302,19 +302,14 @@ void TForm1::Button5Click() {
     folderErase_->Start();
 }
 
-ErasePlan TForm1::Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters) {
+ErasePlan TForm1::Plan(const std::string& item, EraseScope scope, bool judge, PlanCounters* counters) {
     return PlanSeam ? PlanSeam(item, scope, judge, cancel_, counters)
                     : PlanWindowErase(item, scope, judge, cancel_, counters);
 }
 
 void TForm1::PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
                       std::function<void(const std::vector<ErasePlan>&)> next) {
-    StorageCheck* judge = nullptr;
-    if (ShredderObj.IntCheckStorage) {
-        // Mounts may have changed since the last erase.
-        storageCheck_.Forget();
-        judge = &storageCheck_;
-    }
+    const bool judge = ShredderObj.IntCheckStorage;
     planProgress_ = std::make_unique<PlanProgress>(heading, cancel_);
     ui->StatusBar1->showMessage(tr("Counting..."));
     counting_ = true;
@@ -380,20 +375,9 @@ void TForm1::QuickEraseFile(const QString& Path, std::int32_t Passes, QProgressB
 
 void TForm1::RecordReport(const TShredReport& report) {
     std::lock_guard lock(reportsMutex_);
-    ++reports_.reports;
     if (report.Kind == platform::EntryKind::Directory) reports_.lastFolder = report;
-    // Neither an item the walk never reached nor a file overwritten only in part is erased; the
-    // first is not what stopped the walk either, so it is never named as the first failure.
-    if (report.Step == ssNotStarted) {
-        ++reports_.notStarted;
-    } else if (report.Outcome == soDone && report.Segment) {
-        ++reports_.partOverwritten;
-    } else if (report.Outcome == soDone) {
-        if (report.Kind != platform::EntryKind::Directory) ++reports_.filesErased;
-    } else {
-        ++reports_.notErased;
-        if (!reports_.firstNotErased) reports_.firstNotErased = report;
-    }
+    if (report.Step != ssNotStarted && report.Outcome != soDone && !reports_.firstNotErased)
+        reports_.firstNotErased = report;
     reports_.storage.Add(report);
     reportSaver_->Add(report);
     if (folderProgress_) folderProgress_->ItemDone(report);
@@ -404,12 +388,53 @@ TForm1::ReportSummary TForm1::Reports() {
     return reports_;
 }
 
-void TForm1::RunErase(std::function<void()> work, std::function<void()> done) {
+TEraseOptions TForm1::JobOptions(bool topFilesOnly, bool continueAfterFailure) const {
+    TEraseOptions options;
+    options.Method = ShredderObj.IntMethod;
+    options.Passes = ShredderObj.IntPasses;
+    options.Verify = ShredderObj.IntVerify;
+    options.FilesInFlight = ShredderObj.FilesInFlight;
+    options.Trim = ShredderObj.IntTrimAfterErase;
+    options.ContinueAfterFailure = continueAfterFailure;
+    options.Silent = ui->ckSilentDestroyFileDir->isChecked();
+    options.TopFilesOnly = topFilesOnly;
+    return options;
+}
+
+void TForm1::ConnectJob(TEraseJob& job) {
+    // The settings the options do not carry. Read when the job's engine is made, on the GUI
+    // thread before the erase starts.
+    job.Configure = [this](TShredder& shredder) {
+        shredder.FileDirUseInt = ShredderObj.FileDirUseInt;
+        shredder.ExtFileExe = ShredderObj.ExtFileExe;
+        shredder.ExtDirExe = ShredderObj.ExtDirExe;
+        shredder.ExtShredFilesThenDir = ShredderObj.ExtShredFilesThenDir;
+        shredder.OnOverwriteDataReq = ShredderObj.OnOverwriteDataReq;
+        shredder.IntFileBufferSize = ShredderObj.IntFileBufferSize;
+        shredder.IntCheckStorage = ShredderObj.IntCheckStorage;
+        shredder.IntClearNames = ShredderObj.IntClearNames;
+        shredder.LocalNow = ShredderObj.LocalNow;
+        shredder.DecimalSeparator = ShredderObj.DecimalSeparator;
+    };
+    job.Cancelled = [this] { return cancel_.load(); };
+    job.OnItem = [this](const TShredReport& report) {
+        if (ShredderObj.OnItemReport) ShredderObj.OnItemReport(ShredderObj, report);
+    };
+    job.OnNotice = [this](const std::string& notice) {
+        if (ShredderObj.OnNotice) ShredderObj.OnNotice(ShredderObj, notice);
+    };
+    job.ProgressFactory = ShredderObj.ProgressFactory;
+    job.OnStartingPass = ShredderObj.OnStartingFileOverwritePass;
+    job.OnStartingVerify = ShredderObj.OnStartingVerify;
+    job.ProcessMessages = ShredderObj.ProcessMessages;
+}
+
+void TForm1::RunErase(const TShredder& recorded, std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(reportsMutex_);
         reports_ = ReportSummary{};
     }
-    reportSaver_->Begin(ShredderObj);
+    reportSaver_->Begin(recorded);
     RunOnWorker(std::move(work), std::move(done));
 }
 

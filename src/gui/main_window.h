@@ -8,7 +8,10 @@
 // Each kind of erase has a controller of its own (gui/folder_erase.h, file_erase.h,
 // item_list_erase.h, free_space_erase.h): the window keeps the controls and their handlers, which
 // hand the click over, and what the erases share: the count before, the one question, the runner,
-// the record of the engine's reports. The folder controller's result line serves the list too.
+// the record of the engine's reports. The folder, list and Drives erases are the engine's erase
+// job (engine/erase_job.h), which plans, erases, counts and says what the run came to; the window
+// reads its options from the controls and shows what the job tells. The folder controller's result
+// line serves the list too.
 
 #include <QMainWindow>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/erase_job.h"
 #include "engine/shredder.h"
 #include "engine/storage.h"
 #include "fsiter/file_iterator.h"
@@ -66,6 +70,8 @@ public:
 
     // The components, with the settings the window gives them. VelFileIterator1 is kept for
     // whoever holds the window; the window's own count comes from the engine's plan of the erase.
+    // Every erase job of the window takes its settings and handlers from ShredderObj: its reports
+    // reach ShredderObj.OnItemReport, its notices OnNotice, its views come from ProgressFactory.
     TShredder ShredderObj;
     TVelFileIterator VelFileIterator1;
     TVelDropFiles VelDropFiles3{this};  // active on the folder box
@@ -80,8 +86,8 @@ public:
 
     // Replaces the plan of each erase (the engine's walk) on the worker; tests hold the count
     // with it. Empty: PlanWindowErase.
-    std::function<ErasePlan(const std::string& item, EraseScope scope, StorageCheck* judge,
-                            const std::atomic<bool>& cancel, PlanCounters* counters)>
+    std::function<ErasePlan(const std::string& item, EraseScope scope, bool judge, const std::atomic<bool>& cancel,
+                            PlanCounters* counters)>
         PlanSeam;
 
     // Starts rewriting the file at Path in place with random bytes, Passes times, on the worker,
@@ -145,30 +151,34 @@ private:
     // The method boxes that take their passes from the pass count say that count.
     void UpdateMethodLabels();
 
-    // What the engine reported about the items of the running erase (any engine thread).
+    // What the result line names beside the counts, which are the erase job's (TEraseTotals): the
+    // window counts nothing itself.
     struct ReportSummary {
-        std::int64_t reports = 0;
-        std::int64_t filesErased = 0;
-        std::int64_t notErased = 0;   // failed, refused or cancelled (not those never reached)
-        std::int64_t notStarted = 0;  // never reached by a walk that stopped: left in place
-        std::int64_t partOverwritten = 0;  // only a segment overwritten: kept, so not erased
+        // Failed, refused or cancelled at work; never one a stopped walk did not reach, which is
+        // not what stopped it.
         std::optional<TShredReport> firstNotErased;
         std::optional<TShredReport> lastFolder;  // a free-space wipe's own report is one
-        StorageWarning storage;  // of the items erased
+        StorageWarning storage;  // of the items reported
     };
+    // Every report of the window's erases comes here (any engine thread): into the record, the
+    // whole folder's dialog and the summary above.
     void RecordReport(const TShredReport& report);
-    // What the engine has reported so far about the running erase.
     ReportSummary Reports();
+    // The options of an erase job as the controls and ShredderObj hold them now.
+    TEraseOptions JobOptions(bool topFilesOnly, bool continueAfterFailure) const;
+    // Hands the job the window's settings beyond its options, its handlers and its cancel flag.
+    void ConnectJob(TEraseJob& job);
     // Runs `work` on the worker thread with the erase controls disabled; `done` runs on the GUI
-    // thread once it has returned. RunErase begins a new record of reports first.
-    void RunErase(std::function<void()> work, std::function<void()> done);
+    // thread once it has returned. RunErase begins a new record of reports first, with the
+    // settings of `recorded` (the job's engine, or ShredderObj).
+    void RunErase(const TShredder& recorded, std::function<void()> work, std::function<void()> done);
     void RunOnWorker(std::function<void()> work, std::function<void()> done);
     // Plans the erase of `items` on the worker, showing that it counts; `next` receives one plan
     // per item on the GUI thread (the first marked cancelled when the user cancelled or closed
     // meanwhile). `heading` names what is counted.
     void PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
                   std::function<void(const std::vector<ErasePlan>&)> next);
-    ErasePlan Plan(const std::string& item, EraseScope scope, StorageCheck* judge, PlanCounters* counters);
+    ErasePlan Plan(const std::string& item, EraseScope scope, bool judge, PlanCounters* counters);
     void FinishErase(std::exception_ptr error);
     void SetEraseControlsEnabled(bool enabled);
     void ItemsDrop(TVelDropFiles& Sender, const QStringList& DropItems, const QPoint& DropPoint);
@@ -198,7 +208,7 @@ private:
     // The storage verdict, the free-space wipe, the whole-folder progress, the erasure record and
     // the list of items.
     void AddEraseExtras();
-    StorageCheck storageCheck_;
+    StorageCheck storageCheck_;  // the free-space wipe's, for its trim
     std::unique_ptr<ReportSaver> reportSaver_;
     // The worker reads these; they are set before it starts and reset once it has stopped.
     std::unique_ptr<FolderProgress> folderProgress_;

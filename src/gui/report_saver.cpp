@@ -74,9 +74,10 @@ void ReportSaver::SetOperation(const std::string& operation) {
     record_.Operation = operation;
 }
 
-void ReportSaver::End(QPushButton* button) {
+void ReportSaver::End(QPushButton* button, bool cancelled) {
     {
         std::lock_guard lock(mutex_);
+        record_.Cancelled = cancelled;
 #if defined(VANTOR_HAVE_REPORT)
         report::EndRecord(record_);
 #endif

@@ -35,8 +35,9 @@ public:
     void Note(const std::string& notice);
     // What the record is of: "erase" unless told otherwise (GUI thread, after Begin).
     void SetOperation(const std::string& operation);
-    // Ends the record and shows `button` alone, when reports can be written.
-    void End(QPushButton* button);
+    // Ends the record (`cancelled`: the run was stopped by the user) and shows `button` alone,
+    // when reports can be written.
+    void End(QPushButton* button, bool cancelled = false);
 
     // Asks where, and writes the last record as PDF or JSON by the filter chosen (or the name's
     // ending). An error is shown in the error box.

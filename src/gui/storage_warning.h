@@ -19,11 +19,6 @@ namespace vantor {
 class StorageWarning {
     Q_DECLARE_TR_FUNCTIONS(StorageWarning)
 public:
-    // How many files of a folder are looked at besides the folder itself. The file system's
-    // verdict is the folder's; a file adds only its own extents and flags (shared with a copy,
-    // compressed, journalled data), and the first few of the walk stand for the rest.
-    static constexpr std::size_t kFilesSampled = 16;
-
     // Takes the verdict an item's report carries (after the erase).
     void Add(const TShredReport& report);
     // Keeps the reason of a verdict other than "in place"; one that could not be judged adds nothing.

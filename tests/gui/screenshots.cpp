@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     {
         vantor::TForm1 listed;
         listed.ShredderObj.IntCheckStorage = false;
-        listed.PlanSeam = [](const std::string& item, vantor::EraseScope scope, vantor::StorageCheck* judge,
+        listed.PlanSeam = [](const std::string& item, vantor::EraseScope scope, bool judge,
                              const std::atomic<bool>& cancel, vantor::PlanCounters* counters) {
             vantor::ErasePlan plan = vantor::PlanWindowErase(item, scope, judge, cancel, counters);
             plan.storage.Add(vantor::svNotReachable, "btrfs is copy-on-write: an overwrite goes to new blocks and the "
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
     // The whole-folder dialog part-way: 7 of 16 files, a third of the bytes.
     std::atomic<bool> cancel{false};
-    vantor::FolderProgress progress(QStringLiteral("/home/user/Documents/old-projects"), 16, 48 << 20, 1, cancel);
+    vantor::FolderProgress progress(QStringLiteral("/home/user/Documents/old-projects"), 16, 48 << 20, cancel);
     const auto view = progress.MakeView();
     view->SetCaption("Eraser Progress (Pseudorandom pass 1/1) /home/user/Documents/old-projects/drafts/report-2019.odt");
     view->SetRangeHigh64(16 << 20);

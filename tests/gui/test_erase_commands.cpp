@@ -666,7 +666,8 @@ TEST_F(EraseCommandsTest, DeleteSubfolderUncheckedErasesOnlyTheTopFiles) {
     EXPECT_TRUE(PathExists(root + "/sub/c"));
     EXPECT_TRUE(PathExists(root + "/sub/deeper/d"));
     EXPECT_EQ(ReadFileBytes(outside), testing::AsBytes("outside contents"));
-    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (3) Files Deleted"));
+    // The link went as a name: the erase job counts the files whose data it erased.
+    EXPECT_EQ(FolderResult()->text(), QStringLiteral("Successfuly Erased....    (2) Files Deleted"));
     EXPECT_EQ(dialogs.calls, Calls{});
 
     Find<QCheckBox>("CheckBox3")->setChecked(true);

@@ -208,8 +208,8 @@ TEST_F(ErasePlanTest, TheCountDoesNotEnterABindMountInsideTheTree) {
 // ---- the top-files-only erase ------------------------------------------------------------------
 
 // "Delete Subfolder" unchecked: the folder is swapped for a link to another folder after it was
-// counted and before the erase starts. The erase works on the folder it resolves itself and never
-// reaches through the link: the other folder's files stay as they were.
+// counted and before the erase starts. The erase looks at what it is given again and never
+// reaches through the link: the other folder's files and the moved folder stay as they were.
 TEST_F(ErasePlanTest, TheTopFilesOnlyEraseDoesNotFollowAFolderSwappedForALink) {
     const std::string root = MakeTree(temp / "tree", {"a", "b"});
     const std::string outside = MakeTree(temp / "outside", {"a", "b", "c"});
@@ -226,7 +226,9 @@ TEST_F(ErasePlanTest, TheTopFilesOnlyEraseDoesNotFollowAFolderSwappedForALink) {
 
     EXPECT_EQ(Fingerprint(outside), before);
     EXPECT_EQ(ReadFileBytes(temp / "moved/a"), AsBytes("contents of a"));
-    EXPECT_NE(Find<QLabel>("Label2")->styleSheet(), kErasedStyle) << Find<QLabel>("Label2")->text().toStdString();
+    // What the box names now is a link: it goes as a name, and no file is said to be deleted.
+    EXPECT_FALSE(PathExists(root));
+    EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("Successfuly Erased....    (0) Files Deleted"));
 }
 
 // ---- the free-space wipe's verdict --------------------------------------------------------------
@@ -279,93 +281,59 @@ TEST_F(ErasePlanTest, TheFreeSpaceResultLineTellsTheWipesVerdictAndWhy) {
 
 // ---- what the reports tell ----------------------------------------------------------------------
 
-// An item a stopped walk never reached and a file overwritten only in part are neither erased nor
-// the failure that stopped the erase: they are counted apart in the result line and the warning,
-// the first item not erased is the real failure even when a never-reached one is reported before
-// it, and no such erase ends green.
-TEST_F(ErasePlanTest, ItemsNeverReachedAndFilesKeptInPartAreCountedApart) {
+// A folder erase stops at a locked file (two are locked, so at least one is never reached): the
+// entries the stopped walk never reached are neither erased nor the failure that stopped it. The
+// result line and the warning give the erase job's count of them, the first item not erased is
+// the real failure even when a never-reached one is reported before it, and the line is red.
+TEST_F(ErasePlanTest, ItemsNeverReachedAreCountedApartFromTheFailureThatStoppedTheWalk) {
     Find<QCheckBox>("ckConfirmErase")->setChecked(false);
-    struct Case {
-        const char* name;
-        bool lockOne;     // a locked file stops the erase
-        bool notStarted;  // a never-reached item is reported before the first real report
-        bool segment;     // a file overwritten only in part is reported
-        QString lineStart;
-        QString lineEnd;
-        const char* style;
-        const char* warningHas;  // null: the erase ran as asked, and no box follows
-    };
-    const QString erased = QStringLiteral("Erased....    (2) Files Deleted");
-    const std::vector<Case> cases = {
-        {"kept in part", false, false, true, erased, QStringLiteral("    (1 overwritten in part, kept)"), "color: #b35900;",
-         nullptr},
-        {"never reached", false, true, false, QStringLiteral("Not Erased....    "),
-         QStringLiteral("    (%2 not started, left in place)"), "color: #c00000;", "Items never reached, left in place: %2."},
-        {"stopped at a locked file", true, true, false, QStringLiteral("Not Erased....    %1: "),
-         QStringLiteral("    (%2 not started, left in place)"), "color: #c00000;", "First item not erased:\n%1: "},
-    };
-    const TItemReportEvent real = window.ShredderObj.OnItemReport;
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string root = MakeTree(temp / ("tree" + std::to_string(index++)), {"a", "b"});
-        const std::string locked = root + "/locked";
-        int holder = -1;
-        if (c.lockOne) {
-            WriteFileText(locked, "locked contents");
-            holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(holder, 0);
-            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-        }
-        std::atomic<bool> injected = false;
-        std::atomic<int> notStarted = 0;  // the engine's own as well: the other files of a stopped walk
-        window.ShredderObj.OnItemReport = [&](TShredder& sender, const TShredReport& report) {
-            notStarted += report.Step == ssNotStarted;
-            if (!injected.exchange(true)) {
-                TShredReport extra;
-                extra.Kind = platform::EntryKind::Regular;
-                extra.LeftInPlace = true;
-                if (c.notStarted) {
-                    extra.Path = root + "/never-reached";
-                    extra.Outcome = soFailed;
-                    extra.Step = ssNotStarted;
-                    ++notStarted;
-                    real(sender, extra);
-                }
-                if (c.segment) {
-                    extra.Path = root + "/kept-in-part";
-                    extra.Outcome = soDone;
-                    extra.Step = ssNone;
-                    extra.Segment = true;
-                    real(sender, extra);
-                }
-            }
-            real(sender, report);
-        };
-        SetBox("Edit2", root);
-        dialogs.calls.clear();
-
-        Erase("Button5");
-        if (holder >= 0) ::close(holder);
-
-        const QString lockedText = QFile::decodeName(locked.c_str());
-        const auto fill = [&](QString text) {
-            return text.replace(QStringLiteral("%1"), lockedText).replace(QStringLiteral("%2"), QString::number(notStarted));
-        };
-        const QString line = Find<QLabel>("Label2")->text();
-        EXPECT_TRUE(line.startsWith(fill(c.lineStart))) << line.toStdString();
-        EXPECT_TRUE(line.endsWith(fill(c.lineEnd))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral("never-reached"))) << line.toStdString();
-        EXPECT_EQ(Find<QLabel>("Label2")->styleSheet(), QString::fromLatin1(c.style));
-        if (!c.warningHas) {
-            EXPECT_EQ(dialogs.calls, Calls{});
-            continue;
-        }
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_TRUE(StartsWith(dialogs.calls[0], "Warning:")) << dialogs.calls[0];
-        EXPECT_NE(dialogs.calls[0].find(fill(QString::fromLatin1(c.warningHas)).toStdString()), std::string::npos)
-            << dialogs.calls[0];
+    window.ShredderObj.FilesInFlight = 1;  // one file at a time: the walk stops at the first lock
+    const std::string root = MakeTree(temp / "tree", {"a", "b", "c"});
+    std::vector<int> holders;
+    for (const char* name : {"locked1", "locked2"}) {
+        WriteFileText(root + "/" + name, "locked contents");
+        holders.push_back(::open((root + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(holders.back(), 0);
+        ASSERT_EQ(::flock(holders.back(), LOCK_EX), 0);
     }
+    const TItemReportEvent real = window.ShredderObj.OnItemReport;
+    std::atomic<bool> injected = false;
+    std::atomic<int> notStarted = 0;  // the engine's own
+    std::string firstFailed;
+    window.ShredderObj.OnItemReport = [&](TShredder& sender, const TShredReport& report) {
+        if (!injected.exchange(true)) {
+            TShredReport neverReached;
+            neverReached.Path = root + "/never-reached";
+            neverReached.Kind = platform::EntryKind::Regular;
+            neverReached.LeftInPlace = true;
+            neverReached.Outcome = soFailed;
+            neverReached.Step = ssNotStarted;
+            real(sender, neverReached);
+        }
+        notStarted += report.Step == ssNotStarted;
+        if (report.Step != ssNotStarted && report.Outcome != soDone && firstFailed.empty()) firstFailed = report.Path;
+        real(sender, report);
+    };
+    SetBox("Edit2", root);
+
+    Erase("Button5");
+    for (int holder : holders) ::close(holder);
+
+    ASSERT_GE(notStarted, 1);
+    ASSERT_NE(firstFailed.find("/locked"), std::string::npos) << firstFailed;
+    const QString first = QFile::decodeName(firstFailed.c_str());
+    const QString line = Find<QLabel>("Label2")->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Not Erased....    ") + first + QStringLiteral(": "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("    (%1 not started, left in place)").arg(notStarted.load())))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("never-reached"))) << line.toStdString();
+    EXPECT_EQ(Find<QLabel>("Label2")->styleSheet(), QStringLiteral("color: #c00000;"));
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const std::string& warning = dialogs.calls[0];
+    EXPECT_TRUE(StartsWith(warning, "Warning:Some items could not be erased")) << warning;
+    EXPECT_NE(warning.find("First item not erased:\n" + firstFailed + ": "), std::string::npos) << warning;
+    EXPECT_NE(warning.find("Items never reached, left in place: " + std::to_string(notStarted) + "."), std::string::npos)
+        << warning;
 }
 
 }  // namespace

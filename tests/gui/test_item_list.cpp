@@ -15,6 +15,10 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,7 +102,7 @@ TEST_F(ItemListTest, FivePathsOnTheCommandLineAreFiveRowsAndOneEraseTakesThemAll
     EXPECT_EQ(Rows()->topLevelItem(3)->text(0), QStringLiteral("Folder"));
 
     // The storage of one folder warns (as a copy-on-write file system would).
-    window.PlanSeam = [](const std::string& item, EraseScope scope, StorageCheck* judge,
+    window.PlanSeam = [](const std::string& item, EraseScope scope, bool judge,
                          const std::atomic<bool>& cancel, PlanCounters* counters) {
         ErasePlan plan = PlanWindowErase(item, scope, judge, cancel, counters);
         if (item.ends_with("/dB")) plan.storage.Add(svCopiesMayRemain, "injected reason");
@@ -127,20 +131,73 @@ TEST_F(ItemListTest, FivePathsOnTheCommandLineAreFiveRowsAndOneEraseTakesThemAll
     EXPECT_FALSE(Find<QWidget>("GroupBoxItems")->isVisible());
 }
 
-// An item that cannot be erased stays in the list and is named in the result; the others go.
-TEST_F(ItemListTest, WhatIsNotErasedStaysListedAndIsNamed) {
+// Some items go and some cannot: the erase goes on past those that cannot, what was not erased
+// stays listed, and the result is a partial one, never a failure. The orange line and the box both
+// start with the erase job's counts, then name the first item not erased and why. A folder in the
+// list loses every file but a locked one, and stays with it.
+TEST_F(ItemListTest, APartialEraseSaysItsCountsAndNamesWhatStayed) {
     Find<QCheckBox>("ckConfirmErase")->setChecked(false);
-    const QStringList five = MakeFiveItems();
-    window.TakePaths({five[0], Path("missing"), five[1]});
-    EXPECT_EQ(Rows()->topLevelItem(1)->text(0), QStringLiteral("Not found"));
-    EraseList();
-    EXPECT_FALSE(PathExists(five[0].toStdString()));
-    EXPECT_FALSE(PathExists(five[1].toStdString()));
-    EXPECT_EQ(RowPaths(), QStringList{Path("missing")});
-    EXPECT_TRUE(Find<QLabel>("ItemResult")->text().startsWith(QStringLiteral("Not Erased....    ") + Path("missing")))
-        << Find<QLabel>("ItemResult")->text().toStdString();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].rfind("Warning:Some items could not be erased", 0), 0u) << dialogs.calls[0];
+    struct Case {
+        const char* name;
+        int files;        // erasable files listed before the odd one
+        bool lockedInFolder;  // the odd one: a folder holding a locked file (else a missing path)
+        QString counts;
+    };
+    const std::vector<Case> cases = {
+        {"7 of 8, one missing", 7, false, QStringLiteral("7 of 8 erased; 1 not found")},
+        {"a folder with a locked file", 1, true, QStringLiteral("1 of 2 erased; 1 failed")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.calls.clear();
+        const std::string dir = "case" + std::to_string(index++);
+        MakeDirs(temp / dir);
+        QStringList items;
+        for (int i = 0; i < c.files; ++i) {
+            WriteFileText(temp / (dir + "/f" + std::to_string(i)), "contents");
+            items << Path(dir + "/f" + std::to_string(i));
+        }
+        std::string odd = dir + "/missing";
+        int holder = -1;
+        if (c.lockedInFolder) {
+            odd = dir + "/folder";
+            MakeDirs(temp / odd);
+            for (const char* name : {"a", "locked", "b"}) WriteFileText(temp / (odd + "/" + name), "contents");
+            holder = ::open((temp / (odd + "/locked")).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        // The odd one in the middle: what comes after it is erased too.
+        items.insert(items.size() / 2, Path(odd));
+        window.TakePaths(items);
+
+        EraseList();
+        if (holder >= 0) ::close(holder);
+
+        for (const QString& item : items) {
+            if (item != Path(odd)) {
+                EXPECT_FALSE(PathExists(item.toStdString())) << item.toStdString();
+            }
+        }
+        if (c.lockedInFolder) {
+            EXPECT_EQ(testing::ListNames(temp / odd), std::vector<std::string>{"locked"});
+        }
+        EXPECT_EQ(RowPaths(), QStringList{Path(odd)});
+        auto* result = Find<QLabel>("ItemResult");
+        EXPECT_TRUE(result->text().startsWith(QStringLiteral("Partly Erased....    ") + c.counts + QStringLiteral("    ") +
+                                              Path(c.lockedInFolder ? odd + "/locked" : odd) + QStringLiteral(": ")))
+            << result->text().toStdString();
+        EXPECT_EQ(result->styleSheet(), QStringLiteral("color: #b35900;"));
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        const std::string& warning = dialogs.calls[0];
+        EXPECT_EQ(warning.rfind("Warning:" + c.counts.toStdString() + ".", 0), 0u) << warning;
+        EXPECT_EQ(warning.find("could not be erased"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("First item not erased:\n" + (temp / (c.lockedInFolder ? odd + "/locked" : odd))),
+                  std::string::npos)
+            << warning;
+        window.findChild<ItemList*>()->Clear();
+    }
 }
 
 // A file listed after the folder that holds it goes with the folder: it is not reported as not
@@ -185,7 +242,7 @@ TEST_F(ItemListTest, ADropOfThreeFilesOntoTheListAddsThreeAndRemoveTakesRowsOut)
 TEST_F(ItemListTest, TheGuiThreadAnswersWhileTheCountIsHeld) {
     const QStringList five = MakeFiveItems();
     window.TakePaths({five[0], five[1]});
-    window.PlanSeam = [this](const std::string& item, EraseScope scope, StorageCheck* judge,
+    window.PlanSeam = [this](const std::string& item, EraseScope scope, bool judge,
                              const std::atomic<bool>& cancel, PlanCounters* counters) {
         gate.Wait();
         return PlanWindowErase(item, scope, judge, cancel, counters);
