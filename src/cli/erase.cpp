@@ -124,7 +124,11 @@ private:
         if (report.Step == ssNotStarted && !report.Named) {
             if (const std::optional<std::size_t> index = paths_.IndexOf(report.Path)) ++notStarted_[*index];
         }
-        report.Path = paths_.Displayed(report.Path);
+        // The item the user named reads as typed, even where the engine resolved it ("/.." as "/").
+        const std::size_t index = job_.CurrentItem();
+        report.Path = report.Named && index < options_.paths.size() && !paths_.IndexOf(report.Path)
+                          ? options_.paths[index]
+                          : paths_.Displayed(report.Path);
         output_.Item(report);
     }
 

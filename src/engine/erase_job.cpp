@@ -89,6 +89,7 @@ struct TEraseJob::Impl {
     bool namedReported = false;
     std::set<std::string> drivePaths;  // items erased as whole drives
     std::vector<std::string> erasedFolders;  // named folders the job has reached
+    std::size_t currentIndex = SIZE_MAX;
 
     bool Cancelled() {
         if (!job.cancelled_ && job.Cancelled && job.Cancelled()) job.cancelled_ = true;
@@ -281,6 +282,7 @@ struct TEraseJob::Impl {
         const TEraseOptions& options = job.options_;
         std::vector<TDriveJob> jobs;
         std::set<dev_t> named;
+        std::map<dev_t, std::size_t> indexOf;
         const auto add = [&](platform::Drive drive) {
             if (!named.insert(drive.device).second) return;
             TDriveJob driveJob;
@@ -290,7 +292,8 @@ struct TEraseJob::Impl {
         };
         for (const platform::Drive& drive : job.Drives) add(drive);
         if (options.Device && !options.Segment) {
-            for (const std::string& item : job.items_) {
+            for (std::size_t index = 0; index < job.items_.size(); ++index) {
+                const std::string& item = job.items_[index];
                 const std::string absolute = AbsolutePath(item);
                 if (!NamesWholeDrive(absolute)) continue;
                 drivePaths.insert(item);
@@ -301,6 +304,7 @@ struct TEraseJob::Impl {
                 }
                 struct stat st {};
                 if (stat(absolute.c_str(), &st) != 0) continue;
+                indexOf.emplace(st.st_rdev, index);
                 if (std::optional<platform::Drive> drive = platform::DriveOf(st.st_rdev)) add(std::move(*drive));
             }
         }
@@ -322,6 +326,8 @@ struct TEraseJob::Impl {
                 }
             }
             for (TShredReport& report : ready) {
+                const auto index = report.Drive ? indexOf.find(report.Drive->device) : indexOf.end();
+                currentIndex = index != indexOf.end() ? index->second : SIZE_MAX;
                 BeginItem(report.Path);
                 Deliver(std::move(report));
             }
@@ -452,6 +458,8 @@ TEraseJob::TEraseJob(TEraseOptions options, std::vector<std::string> items)
 
 TEraseJob::~TEraseJob() = default;
 
+std::size_t TEraseJob::CurrentItem() const { return impl_->currentIndex; }
+
 TShredder& TEraseJob::Shredder() {
     impl_->Configure();
     return impl_->shredder;
@@ -511,8 +519,9 @@ TEraseResult TEraseJob::Run(bool planFirst) {
             impl_->Deliver(report);
             if (item.Named) reported.insert(item.Path);
         }
-        for (const std::string& item : items_) {
-            const std::string path = ReportedPathOf(AbsolutePath(item));
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            impl_->currentIndex = i;
+            const std::string path = ReportedPathOf(AbsolutePath(items_[i]));
             if (reported.count(path) != 0) continue;
             impl_->DeliverNamed(path, platform::KindOf(path), soFailed, ssNotStarted,
                                 "not started: nothing is touched while an item cannot be reached in place");
@@ -527,6 +536,7 @@ TEraseResult TEraseJob::Run(bool planFirst) {
     impl_->EraseWholeDrives();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const std::string& item = items_[i];
+        impl_->currentIndex = i;
         if (impl_->drivePaths.count(item) != 0) continue;
         if (impl_->Stops()) {
             const std::string absolute = AbsolutePath(item);

@@ -158,6 +158,9 @@ public:
     const TPlanTotals& PlanTotals() const { return planTotals_; }
     TEraseProgress& Progress() { return progress_; }
     bool WasCancelled() const { return cancelled_; }
+    // The index in Items() of the item whose reports are being delivered (during OnItem); past
+    // the end for a drive chosen from a listing.
+    std::size_t CurrentItem() const;
     // Passes (and read-backs) each overwritten item gets.
     std::int32_t PhasesPerItem() const;
     std::int32_t PassTotal() const;

@@ -296,6 +296,8 @@ TShredOutcome TShredder::OverwriteItem(const std::string& Item, bool SegmentOnly
     if (report.Size == 0)
         return run.Fail(report, StepResult::Fail(ssSize, ENOMEDIUM, "the device holds no data (no medium, or nothing attached)"));
     run.JudgeStorage(device.Descriptor(), report);
+    // Only a segment of the device is written: it must never read as a whole erase.
+    report.Segment = SegmentOnly;
     const StepResult result = OverwriteOpenItem(run, device, report.Path, report.Size, 1, options, *view, report);
     if (!result.ok()) {
         report.LeftInPlace = true;

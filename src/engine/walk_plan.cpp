@@ -9,6 +9,7 @@
 #include "engine/folder_stack.h"
 #include "engine/shred_run.h"
 #include "engine/storage.h"
+#include "engine/storage_use.h"
 #include "engine/tree_walk.h"
 
 namespace vantor {
@@ -115,6 +116,12 @@ private:
         planned.Action = decision.action;
         planned.Step = decision.step;
         planned.Reason = decision.reason;
+        // Someone's live storage (the image of a mounted loop device, a swap file, a device in
+        // use under another name), refused by the erase in the same words.
+        if (planned.Action != TPlannedAction::Refuse) {
+            if (std::string inUse = uses_.EntryInUse(folder, name, info); !inUse.empty())
+                Refuse(planned, ssRefusedKind, std::move(inUse));
+        }
         if (info.kind == EntryKind::BlockDevice && planned.Action != TPlannedAction::Refuse) {
             std::uint64_t size = 0;
             if (platform::BlockDeviceSize(planned.Path, size).ok()) planned.Size = size;
@@ -184,6 +191,7 @@ private:
     const TPlanOptions& options_;
     const std::function<void(const TPlannedItem&)>& visit_;
     std::uint64_t judgedFiles_ = 0;
+    StorageUse uses_;  // read once per plan
     bool cancelled_ = false;
 };
 

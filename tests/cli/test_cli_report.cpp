@@ -274,8 +274,10 @@ TEST(CliReport, SegmentIsRecordedAsASegment) {
         const auto pdf = PdfText(dir / "r.pdf", dir / "r.txt");
         if (!pdf) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
         EXPECT_NE(pdf->find("Result: SEGMENT ONLY"), std::string::npos) << *pdf;
-        EXPECT_NE(pdf->find("bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.length - 1)),
-                  std::string::npos) << *pdf;
+        // The table's cell may wrap after "to": the range's two ends are looked for apart.
+        const std::size_t from = pdf->find("bytes " + std::to_string(c.offset) + " to");
+        EXPECT_NE(from, std::string::npos) << *pdf;
+        EXPECT_NE(pdf->find(std::to_string(c.offset + c.length - 1), from), std::string::npos) << *pdf;
         for (const char* claim : {"Every item was erased", "NIST", "complete"})
             EXPECT_EQ(pdf->find(claim), std::string::npos) << claim << " in " << *pdf;
     }
