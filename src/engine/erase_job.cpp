@@ -206,7 +206,8 @@ struct TEraseJob::Impl {
     }
 
     std::uint64_t WrittenPerPass(const TPlannedItem& item) const {
-        const std::uint64_t size = item.Size;
+        // Holes are never written: what a pass writes is the data the file system holds.
+        const std::uint64_t size = item.DataBytes;
         if (!job.options_.Segment) return size;
         const TSegment& segment = *job.options_.Segment;
         if (segment.Offset >= item.Size) return 0;

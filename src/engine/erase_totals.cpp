@@ -17,6 +17,7 @@ void TEraseTotals::Add(const TShredReport& report) {
     Bytes += report.Size;
     BytesOverwritten += report.BytesOverwritten;
     if (report.NamesMayRemain) ++NamesMayRemain;
+    if (report.AttributesMayRemain) ++AttributesMayRemain;
     if (report.Step == ssNotStarted) {
         ++EntriesNotStarted;
         if (report.Outcome == soInterrupted) ++EntriesInterrupted;
