@@ -253,15 +253,23 @@ bool PassOfOnesBegan(const std::string& file) {
     return first == 0xFF;
 }
 
+// A large file made at once: preallocated, not sparse (a hole is never written), so that the passes
+// of ones write every byte of it.
+bool Preallocated(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool made = ::posix_fallocate(fd, 0, size) == 0;
+    ::close(fd);
+    return made;
+}
+
 // Ctrl-C or SIGTERM during a pass over a large file: out within a second, the file interrupted.
 TEST(CliCancel, SignalEndsThePassWithinASecond) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
         TempDir dir;
-        // Sparse, so made at once; the passes of ones then write every byte of it.
         const std::string file = dir / "large";
-        WriteFileText(file, "");
-        ASSERT_EQ(::truncate(file.c_str(), 512LL << 20), 0);
+        ASSERT_TRUE(Preallocated(file, 512 << 20));
         CliProcess process({"--json", "-m", "ones", "-n", "5", "large"}, dir.Path());
 
         ASSERT_TRUE(PassOfOnesBegan(file)) << "the overwrite never started";
@@ -365,9 +373,7 @@ TEST(CliContinue, LaterPathsAreErasedAfterAnEarlierOneFails) {
 TEST(CliCancel, ItemsNotReachedAreEachReported) {
     TempDir dir;
     MakeDirs(dir / "tree/sub");
-    // Sparse, so made at once; the passes of ones then write every byte of it.
-    WriteFileText(dir / "tree/large", "");
-    ASSERT_EQ(::truncate((dir / "tree/large").c_str(), 512LL << 20), 0);
+    ASSERT_TRUE(Preallocated(dir / "tree/large", 512 << 20));
     std::vector<std::string> waiting = {"tree/sub"};
     for (int i = 0; i < 12; ++i) waiting.push_back("tree/sub/f" + std::to_string(i));
     for (std::size_t i = 1; i < waiting.size(); ++i) WriteFilled(dir / waiting[i], 2000, 'w');
