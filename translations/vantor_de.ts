@@ -1130,12 +1130,12 @@ A drive not erased by then may still be readable.</source>
 Ein Laufwerk, das bis dahin nicht gelöscht ist, kann noch lesbar sein.</translation>
     </message>
     <message>
-        <source>Overwritten in Part....    </source>
-        <translation>Teilweise überschrieben....    </translation>
+        <source>Overwritten....    </source>
+        <translation>Überschrieben....    </translation>
     </message>
     <message>
-        <source>Partly Erased....    </source>
-        <translation>Teilweise gelöscht....    </translation>
+        <source>Incomplete....    </source>
+        <translation>Unvollständig....    </translation>
     </message>
     <message>
         <source>What was not erased stays where it was and may still be readable.</source>

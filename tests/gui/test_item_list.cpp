@@ -185,7 +185,7 @@ TEST_F(ItemListTest, APartialEraseSaysItsCountsAndNamesWhatStayed) {
         }
         EXPECT_EQ(RowPaths(), QStringList{Path(odd)});
         auto* result = Find<QLabel>("ItemResult");
-        EXPECT_TRUE(result->text().startsWith(QStringLiteral("Partly Erased....    ") + c.counts + QStringLiteral("    ") +
+        EXPECT_TRUE(result->text().startsWith(QStringLiteral("Incomplete....    ") + c.counts + QStringLiteral("    ") +
                                               Path(c.lockedInFolder ? odd + "/locked" : odd) + QStringLiteral(": ")))
             << result->text().toStdString();
         EXPECT_EQ(result->styleSheet(), QStringLiteral("color: #b35900;"));
