@@ -111,7 +111,11 @@ struct TEraseJob::Impl {
             shredder.IntSegmentLength = options.Segment->Length;
         }
         if (job.Configure) job.Configure(shredder);
-        shredder.OnCheckForUserCancel = [this](TShredder&, bool& cancelled) { cancelled = cancelled || Cancelled(); };
+        // A check the host set as well is asked too.
+        shredder.OnCheckForUserCancel = [this, own = shredder.OnCheckForUserCancel](TShredder& sender, bool& cancelled) {
+            if (own) own(sender, cancelled);
+            cancelled = cancelled || Cancelled();
+        };
         shredder.OnNotice = [this](TShredder&, const std::string& notice) {
             if (job.OnNotice) job.OnNotice(notice);
         };
@@ -201,6 +205,7 @@ struct TEraseJob::Impl {
         plan.Device = job.options_.Device;
         plan.TopFilesOnly = job.options_.TopFilesOnly;
         if (judge) plan.Judge = &storage;
+        plan.JudgeFiles = job.JudgeFiles;
         plan.Cancelled = [this] { return Cancelled(); };
         return plan;
     }

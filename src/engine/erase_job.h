@@ -120,6 +120,10 @@ public:
     TEraseJob(const TEraseJob&) = delete;
     TEraseJob& operator=(const TEraseJob&) = delete;
 
+    // Files whose storage the plan judges when asked to (the named items always): a sample is
+    // enough for a question before the erase, and judging every file of a large tree is slow.
+    std::uint64_t JudgeFiles = UINT64_MAX;
+
     // Whole drives the user chose from a listing: each must still be that drive when the job
     // starts. Erased together, each on a worker, before the items.
     std::vector<platform::Drive> Drives;
@@ -175,7 +179,7 @@ private:
     TEraseTotals totals_;
     TPlanTotals planTotals_;
     TEraseProgress progress_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
     friend struct Impl;
 };
 

@@ -10,6 +10,11 @@
 namespace vantor {
 
 namespace {
+// Files of a tree whose storage is judged before the erase is asked for.
+constexpr std::uint64_t kFilesJudged = 16;
+}  // namespace
+
+namespace {
 
 using platform::EntryKind;
 
@@ -35,6 +40,9 @@ ErasePlan PlanWindowErase(const std::string& item, EraseScope scope, bool judge,
     // The erase job asked only to plan: its walk, its refusals and its counts are the erase's.
     TEraseJob job(options, {item});
     job.Cancelled = [&cancel] { return cancel.load(); };
+    // The question before an erase gives the verdict of a sample: judging every file of a large
+    // tree would keep the user waiting for it.
+    job.JudgeFiles = kFilesJudged;
     const TPlanTotals& totals = job.PlanTotals();
     // Files, links, FIFOs and sockets: what the erase would take.
     const auto taken = [&totals] { return static_cast<std::int64_t>(totals.Files + totals.OtherNames); };
