@@ -121,8 +121,11 @@ private:
         if (record_) report::AddItem(*record_, report);
         WarnAboutStorage(report);
         WarnAboutNames(report);
-        if (report.Step == ssNotStarted && !report.Named) {
-            if (const std::optional<std::size_t> index = paths_.IndexOf(report.Path)) ++notStarted_[*index];
+        if (report.Step == ssNotStarted) {
+            const std::size_t current = job_.CurrentItem();
+            const std::optional<std::size_t> index =
+                report.Named && current < options_.paths.size() ? std::optional<std::size_t>(current) : paths_.IndexOf(report.Path);
+            if (index) ++notStarted_[*index];
         }
         // The item the user named reads as typed, even where the engine resolved it ("/.." as "/").
         const std::size_t index = job_.CurrentItem();
