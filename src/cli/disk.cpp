@@ -2,10 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 
 #include "engine/report.h"
 #include "platform/platform.h"
@@ -66,21 +63,6 @@ Status WriteChain(const std::string& file, std::vector<EntryInfo>& chain) {
     return ChainFrom(std::move(folder), chain);
 }
 
-// The fourth field of mountinfo for every mount, by mount id: the folder of its file system that
-// the mount shows, "/" for a whole file system and the bound folder for a bind mount. (The
-// platform's mount list leaves that field out.)
-std::map<std::uint64_t, std::string> MountRoots() {
-    std::map<std::uint64_t, std::string> roots;
-    std::ifstream in("/proc/self/mountinfo");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root;
-        if (fields >> id >> parent >> device >> root)
-            roots[std::strtoull(id.c_str(), nullptr, 10)] = platform::UnescapeMountField(root);
-    }
-    return roots;
-}
-
 // Whether `inner` is `outer` or lies below it, both paths inside one file system.
 bool Within(const std::string& inner, const std::string& outer) {
     if (outer == "/") return true;
@@ -99,14 +81,9 @@ void AddFoldersAboveBindMounts(std::vector<EntryInfo>& chain) {
         EntryInfo top;
     };
     const std::vector<platform::MountFacts> mounts = platform::ListMounts();
-    const std::map<std::uint64_t, std::string> roots = MountRoots();
-    const auto rootOf = [&roots](const platform::MountFacts& mount) {
-        const auto found = roots.find(mount.mountId);
-        return found == roots.end() ? std::string() : found->second;
-    };
     std::vector<BindTop> binds;
     for (const platform::MountFacts& mount : mounts) {
-        const std::string root = rootOf(mount);
+        const std::string& root = mount.root;
         std::uint64_t mountId = 0;
         std::uint64_t device = 0;
         EntryInfo info;
@@ -121,7 +98,7 @@ void AddFoldersAboveBindMounts(std::vector<EntryInfo>& chain) {
         for (const BindTop& bind : binds) {
             if (!bind.top.SameEntry(chain[k]) || !added.insert(bind.mount.mountId).second) continue;
             for (const platform::MountFacts& other : mounts) {
-                const std::string otherRoot = rootOf(other);
+                const std::string& otherRoot = other.root;
                 if (other.mountId == bind.mount.mountId || other.major != bind.mount.major ||
                     other.minor != bind.mount.minor || otherRoot.empty() || !Within(bind.root, otherRoot))
                     continue;
@@ -159,14 +136,6 @@ std::string AsTyped(const std::string& enginePath, const std::string& absolute, 
     const std::string rest = enginePath.substr(root.size());
     if (!rest.empty() && rest.front() != platform::kSeparator && root != "/") return enginePath;  // "tree2" beside "tree"
     return rest.empty() ? typed : platform::JoinPath(platform::StripTrailingSeparator(typed), rest.substr(root == "/" ? 0 : 1));
-}
-
-bool IsSystemRoot(const std::string& path) {
-    EntryInfo named;
-    EntryInfo root;
-    Folder folder;
-    return IdentityOfNamed(path, named) && platform::OpenFolderPath("/", folder).ok() &&
-           platform::StatOf(folder.Descriptor(), root).ok() && named.SameEntry(root);
 }
 
 std::string ReportTargetProblem(const std::string& file, const std::vector<std::string>& paths) {

@@ -15,9 +15,6 @@ std::string AbsolutePath(const std::string& path);
 // made absolute); a path outside it stays as it is.
 std::string AsTyped(const std::string& enginePath, const std::string& absolute, const std::string& typed);
 
-// The root of the system, under any spelling ("/", "/..", "//"); a link to it is only a name.
-bool IsSystemRoot(const std::string& path);
-
 // Why a report cannot go to `file` while `paths` are erased, or empty when it can: it is one of
 // the PATHs, or lies inside one of their trees (judged by device and inode of the folders it
 // would be written into, so that no spelling through a link or a bind mount slips by), or it

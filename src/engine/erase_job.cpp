@@ -3,8 +3,6 @@
 
 #include "engine/erase_job.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -55,26 +53,11 @@ bool IsSystemRoot(const std::string& path) {
     return platform::ResolvedPath(path, resolved).ok() && resolved == "/";
 }
 
-// What stops a drive erase now (mounted, swap, the running system...), for a path that names a
-// whole drive; empty otherwise.
-std::string WholeDriveRefusal(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {};
-    const std::optional<platform::Drive> drive = platform::DriveOf(st.st_rdev);
-    if (!drive || drive->device != st.st_rdev) return {};
-    return DriveRefusal(*drive);
-}
-
 constexpr const char* kNotReachableReason = "not reachable in place, and --require-in-place was given";
 
 }  // namespace
 
-bool NamesWholeDrive(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
-    const std::optional<platform::Drive> drive = platform::DriveOf(st.st_rdev);
-    return drive && drive->device == st.st_rdev;
-}
+bool NamesWholeDrive(const std::string& path) { return platform::WholeDriveAt(path).has_value(); }
 
 struct TEraseJob::Impl {
     explicit Impl(TEraseJob& owner) : job(owner) {}
@@ -190,7 +173,9 @@ struct TEraseJob::Impl {
             if (!options.Device) return {ssRefusedKind, "a block device is erased only with --device"};
             if (options.Finish != TDriveFinish::None && !NamesWholeDrive(absolute))
                 return {ssBadInput, "--finish applies to whole drives; this is a partition or another block device"};
-            if (std::string refusal = WholeDriveRefusal(absolute); !refusal.empty()) return {ssRefusedKind, refusal};
+            if (const std::optional<platform::Drive> drive = platform::WholeDriveAt(absolute)) {
+                if (std::string refusal = DriveRefusal(*drive); !refusal.empty()) return {ssRefusedKind, refusal};
+            }
         }
         // Said as the engine says it, so that the root reads the same with every option.
         if (kind == EntryKind::Directory && options.Segment && !IsSystemRoot(absolute))
@@ -300,18 +285,13 @@ struct TEraseJob::Impl {
         if (options.Device && !options.Segment) {
             for (std::size_t index = 0; index < job.items_.size(); ++index) {
                 const std::string& item = job.items_[index];
-                const std::string absolute = AbsolutePath(item);
-                if (!NamesWholeDrive(absolute)) continue;
+                std::optional<platform::Drive> drive = platform::WholeDriveAt(AbsolutePath(item));
+                // A drive that something stands in the way of is refused as a named item, in its
+                // own words.
+                if (!drive || !DriveRefusal(*drive).empty()) continue;
                 drivePaths.insert(item);
-                // Refused as a named item (by its own words) when something stands in the way.
-                if (NamedRefusal(absolute, EntryKind::BlockDevice).step != ssNone) {
-                    drivePaths.erase(item);
-                    continue;
-                }
-                struct stat st {};
-                if (stat(absolute.c_str(), &st) != 0) continue;
-                indexOf.emplace(st.st_rdev, index);
-                if (std::optional<platform::Drive> drive = platform::DriveOf(st.st_rdev)) add(std::move(*drive));
+                indexOf.emplace(drive->device, index);
+                add(std::move(*drive));
             }
         }
         if (jobs.empty()) return;
@@ -385,10 +365,7 @@ struct TEraseJob::Impl {
                 report.Kind = kind;
                 report.Outcome = soDone;
                 report.LeftInPlace = platform::KindOf(currentNamed) != EntryKind::Missing;
-                report.Named = true;
-                const std::lock_guard lock(delivering);
-                job.totals_.Add(report);
-                if (job.OnItem) job.OnItem(report);
+                Deliver(report);
                 return;
             }
             DeliverNamed(currentNamed, kind, outcome, ssOther,

@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +138,14 @@ std::optional<Drive> DriveOf(dev_t device, const BlockUseSources& sources) {
     std::vector<Drive> drives = DrivesFrom(*snapshot, sources, node->disk.empty() ? node->name : node->disk);
     if (drives.empty()) return std::nullopt;
     return std::move(drives.front());
+}
+
+std::optional<Drive> WholeDriveAt(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return std::nullopt;
+    std::optional<Drive> drive = DriveOf(st.st_rdev);
+    if (!drive || drive->device != st.st_rdev) return std::nullopt;
+    return drive;
 }
 
 }  // namespace vantor::platform

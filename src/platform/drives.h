@@ -52,4 +52,8 @@ std::vector<Drive> ListDrives(const BlockUseSources& sources = {});
 // sysfs does not know the device (a file system without a block device, say).
 std::optional<Drive> DriveOf(dev_t device, const BlockUseSources& sources = {});
 
+// The whole drive whose node `path` is (a link such as /dev/disk/by-id/... is followed: the user
+// named it), or nothing for a partition, another kind of block device or no block device at all.
+std::optional<Drive> WholeDriveAt(const std::string& path);
+
 }  // namespace vantor::platform

@@ -343,6 +343,7 @@ struct MountFacts {
     std::uint32_t major = 0;  // the device the kernel names for the mount (0:N for a virtual one)
     std::uint32_t minor = 0;
     std::string mountPoint;     // octal escapes (\040 for a blank) undone
+    std::string root;           // the folder of the file system the mount shows: "/", or a bind mount's folder
     std::string fsType;         // "ext4", "btrfs", "fuse.sshfs", ...
     std::string source;         // "/dev/sda2", "tmpfs", "server:/export", ...
     std::string mountOptions;   // per mount: "rw,relatime"

@@ -93,6 +93,7 @@ bool ParseMountLine(const std::string& line, MountFacts& mount) {
     if (dash + 2 >= fields.size()) return false;
     mount.mountId = std::strtoull(fields[0].c_str(), nullptr, 10);
     if (!ParseMajorMinor(fields[2], mount.major, mount.minor)) return false;
+    mount.root = UnescapeMountField(fields[3]);
     mount.mountPoint = UnescapeMountField(fields[4]);
     mount.mountOptions = fields[5];
     mount.fsType = fields[dash + 1];
