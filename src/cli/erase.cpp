@@ -1,6 +1,8 @@
 // The erase over every PATH: the engine's erase job does the work and the counting; this prints
 // every item from its report as it comes, the warnings once per file system, and the summary.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "cli/typed_paths.h"
 #include "engine/erase_job.h"
 #include "engine/storage.h"
+#include "privileged/helper_client.h"
 
 namespace vantor::cli {
 
@@ -44,7 +47,12 @@ public:
 
     int Run(bool showProgress) {
         const auto start = std::chrono::steady_clock::now();
-        if (showProgress) job_.Configure = [this](TShredder& shredder) { ShowProgress(shredder); };
+        job_.Configure = [this, showProgress](TShredder& shredder) {
+            // Only root may write a journal home: for anyone else the privileged helper does it,
+            // with the consent polkit asks for, once a deletion needs it.
+            if (geteuid() != 0) shredder.JournalHelper = std::make_shared<privileged::HelperJournal>();
+            if (showProgress) ShowProgress(shredder);
+        };
         if (record_) *record_ = report::BeginRecord(job_.Shredder());
         // The plan comes first when its figures are shown or its judgement decides.
         const TEraseResult result = job_.Run(showProgress || options_.requireInPlace);

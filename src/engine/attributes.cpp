@@ -22,12 +22,14 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
     return out;
 }
 
-AttributesVerdict Ext4Verdict(int fd) {
+AttributesVerdict Ext4Verdict(int fd, TJournalHelper* helper) {
     AttributesVerdict verdict;
-    const platform::Status checkpoint = platform::CanCheckpointJournal(fd);
+    std::string whyNot;
+    const platform::Status checkpoint = CanCheckpointJournalOf(helper, fd, whyNot);
     if (checkpoint.error == EPERM || checkpoint.error == EACCES) {
-        verdict.reason = "ext4 keeps older copies of the inode and of its attribute block in its journal until "
-                         "the journal is checkpointed, which needs root";
+        verdict.reason = NeedsRootReason("ext4 keeps older copies of the inode and of its attribute block in its "
+                                         "journal until the journal is checkpointed, which needs root",
+                                         whyNot);
         return verdict;
     }
     // ENODEV: no journal, and a synced block is at home already.
@@ -55,13 +57,13 @@ AttributesVerdict Ext4Verdict(int fd) {
 
 }  // namespace
 
-AttributesVerdict JudgeAttributes(int fd) {
+AttributesVerdict JudgeAttributes(int fd, TJournalHelper* helper) {
     const std::string type = KnownFileSystemOf(fd);
     AttributesVerdict verdict;
     if (type == "tmpfs" || type == "ramfs") {
         verdict.inPlace = true;  // kept in memory only
     } else if (type == "ext4") {
-        verdict = Ext4Verdict(fd);
+        verdict = Ext4Verdict(fd, helper);
     } else if (type == "xfs") {
         // Measured: 16 of 20 values of 13 to 60,000 bytes stayed whole.
         verdict.reason = "XFS writes a replaced value anew and logs it: the old value stays in its log and in the "
@@ -77,14 +79,15 @@ AttributesVerdict JudgeAttributes(int fd) {
     return verdict;
 }
 
-AttributesVerdict AttributeCheck::Of(int fd, std::uint64_t device) {
+AttributesVerdict AttributeCheck::Of(int fd, std::uint64_t device, TJournalHelper* helper) {
     const std::lock_guard lock(mutex_);
     const auto found = verdicts_.find(device);
     if (found != verdicts_.end()) return found->second;
-    return verdicts_.emplace(device, JudgeAttributes(fd)).first->second;
+    return verdicts_.emplace(device, JudgeAttributes(fd, helper)).first->second;
 }
 
-StepResult DestroyAttributes(platform::File& file, AttributeCheck& check, std::uint64_t device, TShredReport& report) {
+StepResult DestroyAttributes(platform::File& file, AttributeCheck& check, std::uint64_t device, TJournalHelper* helper,
+                             TShredReport& report) {
     std::vector<std::string> names;
     if (const platform::Status status = platform::AttributeNames(file.Descriptor(), names); !status.ok()) {
         // A file system without attributes has none to leave behind.
@@ -127,14 +130,14 @@ StepResult DestroyAttributes(platform::File& file, AttributeCheck& check, std::u
         if (const platform::Status status = platform::SyncAll(file.Descriptor()); !status.ok())
             return StepResult::Fail(ssAttributes, status.error, "the overwritten extended attributes could not be synced: " +
                                                                     SystemErrorText(status.error));
-        const AttributesVerdict verdict = check.Of(file.Descriptor(), device);
+        const AttributesVerdict verdict = check.Of(file.Descriptor(), device, helper);
         if (!verdict.inPlace) remain.push_back(verdict.reason);
         // ext4 logs the overwritten block and writes it home later; once the attribute is removed
         // and its block freed, that home write is cancelled and the block keeps the old value. A
         // checkpoint now writes it home first; the run's last checkpoint clears the journal's
         // copies.
         if (verdict.needsCheckpoint) {
-            if (const platform::Status status = platform::CheckpointJournal(file.Descriptor(), false); !status.ok())
+            if (const platform::Status status = CheckpointJournalOf(helper, file.Descriptor(), device, false); !status.ok())
                 remain.push_back("ext4's journal could not be checkpointed (" + SystemErrorText(status.error) +
                                  "): the old values may stay at home and in the journal");
         }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/names.h"
 #include "engine/pass_data.h"
 #include "engine/report.h"
 #include "platform/platform.h"
@@ -24,12 +25,13 @@ struct AttributesVerdict {
 };
 
 // The verdict for the file system of `fd`, asked now.
-AttributesVerdict JudgeAttributes(int fd);
+// `helper` checkpoints for a caller without the right to (see TJournalHelper).
+AttributesVerdict JudgeAttributes(int fd, TJournalHelper* helper = nullptr);
 
 // One verdict per file system, asked once; safe to call from the files in flight.
 class AttributeCheck {
 public:
-    AttributesVerdict Of(int fd, std::uint64_t device);
+    AttributesVerdict Of(int fd, std::uint64_t device, TJournalHelper* helper);
 
 private:
     std::mutex mutex_;
@@ -41,6 +43,7 @@ private:
 // What may remain (values the file system keeps elsewhere, security labels and ACLs, which the
 // kernel checks and which are never overwritten) goes into AttributesMayRemain and
 // AttributesReason. `device` is the file system's, for `check`.
-StepResult DestroyAttributes(platform::File& file, AttributeCheck& check, std::uint64_t device, TShredReport& report);
+StepResult DestroyAttributes(platform::File& file, AttributeCheck& check, std::uint64_t device, TJournalHelper* helper,
+                             TShredReport& report);
 
 }  // namespace vantor

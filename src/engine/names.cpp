@@ -8,7 +8,26 @@
 
 namespace vantor {
 
-NamesVerdict JudgeNames(int folderFd, bool clearNames) {
+platform::Status CheckpointJournalOf(TJournalHelper* helper, int fd, std::uint64_t device, bool zeroOut) {
+    platform::Status status = platform::CheckpointJournal(fd, zeroOut);
+    if (helper && (status.error == EPERM || status.error == EACCES)) status = helper->Checkpoint(device, zeroOut);
+    return status;
+}
+
+platform::Status CanCheckpointJournalOf(TJournalHelper* helper, int fd, std::string& whyNot) {
+    whyNot.clear();
+    platform::Status status = platform::CanCheckpointJournal(fd);
+    if (helper && (status.error == EPERM || status.error == EACCES) && helper->Ready(whyNot)) status = platform::Status::Ok();
+    return status;
+}
+
+// The reason a journal's copies may stay, with why the helper could not clear them either.
+std::string NeedsRootReason(std::string reason, const std::string& whyNot) {
+    if (!whyNot.empty()) reason += ", and " + whyNot;
+    return reason;
+}
+
+NamesVerdict JudgeNames(int folderFd, bool clearNames, TJournalHelper* helper) {
     NamesVerdict verdict;
     const std::string type = KnownFileSystemOf(folderFd);
     // Kept in memory only: a name deleted there is on no device.
@@ -19,7 +38,8 @@ NamesVerdict JudgeNames(int folderFd, bool clearNames) {
         return verdict;
     }
     if (type == "ext4") {
-        const platform::Status status = platform::CanCheckpointJournal(folderFd);
+        std::string whyNot;
+        const platform::Status status = CanCheckpointJournalOf(helper, folderFd, whyNot);
         if (status.ok()) {
             verdict.step = NamesVerdict::kCheckpoint;
             verdict.mayRemain = false;
@@ -28,8 +48,9 @@ NamesVerdict JudgeNames(int folderFd, bool clearNames) {
             verdict.step = NamesVerdict::kSyncFolder;
             verdict.mayRemain = false;
         } else if (status.error == EPERM || status.error == EACCES) {
-            verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
-                             "until the journal is checkpointed, which needs root";
+            verdict.reason = NeedsRootReason("ext4 keeps deleted names in its journal and in the freed blocks of removed "
+                                             "folders until the journal is checkpointed, which needs root",
+                                             whyNot);
         } else {
             verdict.reason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders, "
                              "and this kernel cannot checkpoint the journal";
@@ -49,11 +70,11 @@ NamesVerdict JudgeNames(int folderFd, bool clearNames) {
     return verdict;
 }
 
-const NamesVerdict& NameCheck::Of(int folderFd, std::uint64_t device, bool clearNames) {
+const NamesVerdict& NameCheck::Of(int folderFd, std::uint64_t device, bool clearNames, TJournalHelper* helper) {
     const std::lock_guard lock(mutex_);
     const auto found = verdicts_.find(device);
     if (found != verdicts_.end()) return found->second;
-    return verdicts_.emplace(device, JudgeNames(folderFd, clearNames)).first->second;
+    return verdicts_.emplace(device, JudgeNames(folderFd, clearNames, helper)).first->second;
 }
 
 }  // namespace vantor
@@ -61,7 +82,7 @@ const NamesVerdict& NameCheck::Of(int folderFd, std::uint64_t device, bool clear
 namespace vantor {
 
 const NamesVerdict& ShredRun::Names(const platform::Folder& folder, std::uint64_t device) {
-    return names_.Of(folder.Descriptor(), device, shredder_.IntClearNames);
+    return names_.Of(folder.Descriptor(), device, shredder_.IntClearNames, shredder_.JournalHelper.get());
 }
 
 void ShredRun::NoteNames(TShredReport& report, const platform::Folder& folder, std::uint64_t device) {

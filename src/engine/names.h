@@ -9,7 +9,32 @@
 #include <mutex>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace vantor {
+
+// Writes home (checkpoints) the journal of a file system on behalf of a caller without the right
+// to: a normal user's erase asks the privileged helper, which an administrator's policy allows.
+// Called from the files in flight at once: an implementation serialises its own calls.
+class TJournalHelper {
+public:
+    virtual ~TJournalHelper() = default;
+    // Whether the helper can act (started, consent given); `whyNot` says why not, for the user.
+    virtual bool Ready(std::string& whyNot) = 0;
+    // The journal of the file system with device number `device` written home, and with
+    // `zeroOut` its blocks then overwritten with zeros.
+    virtual platform::Status Checkpoint(std::uint64_t device, bool zeroOut) = 0;
+};
+
+// The checkpoint of the journal of the file system of `fd` (device `device`): with the caller's
+// own right where it has it, else through `helper` when one is given.
+platform::Status CheckpointJournalOf(TJournalHelper* helper, int fd, std::uint64_t device, bool zeroOut);
+// Whether CheckpointJournalOf could run (the checkpoint's dry run, then the helper). On EPERM,
+// `whyNot` says why the helper cannot either ("" without a helper).
+platform::Status CanCheckpointJournalOf(TJournalHelper* helper, int fd, std::string& whyNot);
+// `reason` (why copies stay until a checkpoint, which needs root), with why the helper could not
+// checkpoint either.
+std::string NeedsRootReason(std::string reason, const std::string& whyNot);
 
 struct NamesVerdict {
     // How a folder's emptied blocks reach the device before the folder is removed.
@@ -27,7 +52,7 @@ struct NamesVerdict {
 class NameCheck {
 public:
     // `clearNames` false: the step was switched off, and names may remain.
-    const NamesVerdict& Of(int folderFd, std::uint64_t device, bool clearNames);
+    const NamesVerdict& Of(int folderFd, std::uint64_t device, bool clearNames, TJournalHelper* helper = nullptr);
 
 private:
     std::mutex mutex_;
@@ -35,6 +60,7 @@ private:
 };
 
 // The verdict for the file system of `folderFd`, asked now.
-NamesVerdict JudgeNames(int folderFd, bool clearNames);
+// `helper` writes the journal home for a caller without the right to (see TJournalHelper).
+NamesVerdict JudgeNames(int folderFd, bool clearNames, TJournalHelper* helper = nullptr);
 
 }  // namespace vantor

@@ -416,7 +416,7 @@ private:
         platform::Status status;
         if (verdict.step == NamesVerdict::kCheckpoint && changedAt_[stack.Depth() - 1] > checkpointed_) {
             checkpointed_ = changes_;
-            status = platform::CheckpointJournal(top.folder->Descriptor(), false);
+            status = CheckpointJournalOf(shredder_.JournalHelper.get(), top.folder->Descriptor(), top.info.device, false);
         } else if (verdict.step == NamesVerdict::kSyncFolder) {
             status = platform::SyncFolderHandle(*top.folder);
         }

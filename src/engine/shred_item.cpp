@@ -60,10 +60,8 @@ ShredRun::~ShredRun() {
     // attributes' values, the folder blocks with the names. Once per file system, after the last
     // deletion, ext4 writes every change home and zeroes the journal. It needs CAP_SYS_ADMIN, and
     // other file systems have no such call: then the copies stay until the journal wraps.
-    for (const auto& [device, folder] : journals_) {
-        (void)device;
-        (void)platform::CheckpointJournal(folder.Descriptor(), true);
-    }
+    for (const auto& [device, folder] : journals_)
+        (void)CheckpointJournalOf(shredder_.JournalHelper.get(), folder.Descriptor(), device, true);
     if (!shredder_.IntTrimAfterErase) return;
     for (auto& [device, freed] : toTrim_) {
         try {
@@ -270,7 +268,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     // The attributes go with the data: only a file whose data was overwritten gets here.
     StepResult attributes;
     if (file.IsOpen()) {
-        attributes = DestroyAttributes(file, run.Attributes(), entry.info.device, report);
+        attributes = DestroyAttributes(file, run.Attributes(), entry.info.device, run.Shredder().JournalHelper.get(), report);
         run.Freeing(report, file);
     }
     if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {

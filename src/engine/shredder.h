@@ -74,6 +74,7 @@ public:
 // ---- events -----------------------------------------------------------------------------------
 
 class TShredder;
+class TJournalHelper;
 
 using TGenerateOverwriteDataEvent = std::function<void(TShredder& Sender, std::int32_t passNumber,
     std::uint32_t bytesRequired, bool& generatedOK, TShredBlock& outputBlock)>;
@@ -134,6 +135,9 @@ public:
     // since a freed folder block keeps what it last held there: the names of its old entries.
     // Off only to measure what the step costs; the reports then say that names may remain.
     bool IntClearNames = true;
+    // Checkpoints journals for a caller without the right to (a normal user): the privileged
+    // helper. Empty: only the caller's own right counts, and the reports say what may remain.
+    std::shared_ptr<TJournalHelper> JournalHelper;
     // A verified pass is about to be read back (after its sync): hosts show it as its own phase.
     std::function<void(TShredder& Sender, const std::string& itemName, std::int32_t passNumber,
                        std::int32_t totalPasses)> OnStartingVerify;

@@ -205,6 +205,45 @@ private:
 // set to the command (or to no command on failure), so the caller can wait for its end.
 Status StartCommand(const std::vector<std::string>& argv, StartedCommand* started = nullptr);
 
+// A program spoken to in lines: its standard input and output are one socket to the caller, its
+// standard error a pipe. For the privileged helper, which pkexec starts as root: the caller
+// cannot signal it, so the end of its input is how it is told to stop.
+class Conversation {
+public:
+    Conversation() = default;
+    // Ends the program's input, then waits for it to end.
+    ~Conversation();
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // Writes `line` and a newline; EPIPE once the program has gone (never a signal).
+    Status Send(const std::string& line);
+    // The next line, without its newline: ETIMEDOUT when none came within `timeout`, EPIPE at
+    // the end of the program's output.
+    Status Receive(std::string& line, std::chrono::milliseconds timeout);
+    // The program reads the end of its input.
+    void CloseInput();
+    // Waits for the program to end: its exit status, or -1 when a signal ended it.
+    int Wait();
+    // What the program wrote to its standard error (the first 4 KiB), once it has ended.
+    const std::string& ErrorOutput() const { return errors_; }
+
+private:
+    friend Status StartConversation(const std::vector<std::string>& argv, Conversation& conversation);
+    int socket_ = -1;
+    int errorPipe_ = -1;
+    int pid_ = 0;
+    bool waited_ = false;
+    int exitCode_ = -1;
+    std::string pending_;  // received, not yet a whole line
+    std::string errors_;
+};
+
+// Starts argv[0] (an absolute path; PATH is not searched) with the arguments as given, without a
+// shell, with default signal handling. `conversation` must not have been started.
+Status StartConversation(const std::vector<std::string>& argv, Conversation& conversation);
+
 // ---- folder handles ---------------------------------------------------------------------------
 //
 // A walk that someone else can write into must never resolve a path string twice: a folder

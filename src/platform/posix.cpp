@@ -10,10 +10,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -23,6 +25,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -843,6 +846,22 @@ void Reap(pid_t pid, StartedCommand::State& state) {
 
 }  // namespace
 
+namespace {
+
+// The program starts with default signal handling and nothing blocked, whatever the host set.
+int DefaultSignals(posix_spawnattr_t& attr) {
+    if (int error = posix_spawnattr_init(&attr); error != 0) return error;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return 0;
+}
+
+}  // namespace
+
 bool StartedCommand::Finished() const {
     if (!state_) return true;
     const std::lock_guard lock(state_->mutex);
@@ -875,15 +894,8 @@ Status StartCommand(const std::vector<std::string>& argv, StartedCommand* starte
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    // The program starts with default signal handling and nothing blocked, whatever the host set.
     posix_spawnattr_t attr;
-    if (int error = posix_spawnattr_init(&attr); error != 0) return Status::Error(error);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (int error = DefaultSignals(attr); error != 0) return Status::Error(error);
     pid_t pid = 0;
     int error = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
@@ -931,6 +943,133 @@ Status CanCheckpointJournal(int folderFd) {
     constexpr unsigned long kCheckpoint = _IOW('f', 43, std::uint32_t);
     std::uint32_t flags = 0x4;
     if (ioctl(folderFd, kCheckpoint, &flags) != 0) return ErrnoStatus();
+    return Status::Ok();
+}
+
+// ---- a program spoken to in lines: the privileged helper's channel ----------------------------
+
+namespace {
+
+constexpr std::size_t kErrorOutputLimit = 4096;
+
+void CloseQuietly(int& fd) {
+    if (fd >= 0) (void)close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+Conversation::~Conversation() {
+    CloseInput();
+    (void)Wait();
+    CloseQuietly(socket_);
+    CloseQuietly(errorPipe_);
+}
+
+Status Conversation::Send(const std::string& line) {
+    if (socket_ < 0) return Status::Error(EPIPE);
+    const std::string data = line + "\n";
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        // MSG_NOSIGNAL: a helper that died must not take the caller with it through SIGPIPE.
+        const ssize_t wrote = send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return Status::Error(errno);
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return Status::Ok();
+}
+
+Status Conversation::Receive(std::string& line, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return Status::Ok();
+        }
+        if (socket_ < 0) return Status::Error(EPIPE);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watch{socket_, POLLIN, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Status::Error(errno);
+        if (ready == 0) return Status::Error(ETIMEDOUT);
+        char buffer[4096];
+        const ssize_t got = recv(socket_, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Status::Error(errno);
+        if (got == 0) return Status::Error(EPIPE);
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void Conversation::CloseInput() {
+    if (socket_ >= 0) (void)shutdown(socket_, SHUT_WR);
+}
+
+int Conversation::Wait() {
+    if (pid_ <= 0 || waited_) return exitCode_;
+    // Whatever it wrote to standard error is read first: a full pipe would keep it from ending.
+    if (errorPipe_ >= 0) {
+        char buffer[1024];
+        ssize_t got;
+        while ((got = read(errorPipe_, buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            if (errors_.size() < kErrorOutputLimit)
+                errors_.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(got), kErrorOutputLimit - errors_.size()));
+        }
+        CloseQuietly(errorPipe_);
+    }
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    waited_ = true;
+    exitCode_ = got == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode_;
+}
+
+Status StartConversation(const std::vector<std::string>& argv, Conversation& conversation) {
+    if (conversation.Started()) return Status::Error(EBUSY);
+    if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return Status::Error(EINVAL);
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return Status::Error(errno);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        const int error = errno;
+        (void)close(channel[0]);
+        (void)close(channel[1]);
+        return Status::Error(error);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    posix_spawnattr_t attr;
+    int error = DefaultSignals(attr);
+    pid_t pid = 0;
+    if (error == 0) {
+        error = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+        posix_spawnattr_destroy(&attr);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    (void)close(channel[1]);
+    (void)close(errors[1]);
+    if (error != 0) {
+        (void)close(channel[0]);
+        (void)close(errors[0]);
+        return Status::Error(error);
+    }
+    conversation.socket_ = channel[0];
+    conversation.errorPipe_ = errors[0];
+    conversation.pid_ = pid;
     return Status::Ok();
 }
 
