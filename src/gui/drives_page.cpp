@@ -12,8 +12,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 #include "gui/dialogs.h"
 #include "gui/report_saver.h"
+#include "privileged/helper_client.h"
 #include "text/format.h"
 
 namespace vantor {
@@ -48,12 +51,17 @@ DrivesPage::DrivesPage(QWidget* parent)
       finish_(new QComboBox(this)),
       summary_(new QLabel(this)),
       poll_(new QTimer(this)) {
+    asUser_ = geteuid() != 0;
     record_ = std::make_unique<ReportSaver>();
     saveReport_ = record_->MakeButton(this);
     auto* intro = new QLabel(tr("Erase whole drives: every byte of each checked drive is overwritten. A drive that is "
                                 "mounted, holds swap or the running system, or is used by another device cannot be "
                                 "checked; the reason is shown beside it."),
                              this);
+    if (asUser_)
+        intro->setText(intro->text() + QLatin1Char(' ') +
+                       tr("Only an administrator may erase a drive: Vantor asks for an administrator's password "
+                          "after you confirm the erase."));
     intro->setWordWrap(true);
     table_->setHorizontalHeaderLabels({tr("Drive"), tr("Size"), tr("Model"), tr("Serial"), tr("State"), tr("Progress")});
     table_->verticalHeader()->hide();
@@ -118,11 +126,14 @@ void DrivesPage::CancelErase() {
 void DrivesPage::Refresh() {
     if (runner_.Running()) return;
     drives_ = platform::ListDrives();
+    // Without the helper a user's erase of a drive could only fail: say so before any question.
+    const std::string noHelper = asUser_ ? privileged::HelperUnavailable() : std::string();
     const QSignalBlocker block(table_);
     table_->setRowCount(static_cast<int>(drives_.size()));
     for (int row = 0; row < static_cast<int>(drives_.size()); ++row) {
         const platform::Drive& drive = drives_[static_cast<std::size_t>(row)];
-        const std::string refusal = DriveRefusal(drive);
+        std::string refusal = DriveRefusal(drive);
+        if (refusal.empty() && !noHelper.empty()) refusal = "erasing a drive needs root, and " + noHelper;
         auto* name = new QTableWidgetItem(PathText(drive.path));
         // A refused drive cannot be checked at all: no click can take it into an erase.
         name->setFlags(refusal.empty() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
@@ -186,9 +197,9 @@ void DrivesPage::StartErase() {
                      .arg(PathText(drive.path), Text(HumanBytes(drive.size)), WhatItIs(drive), Text(drive.serial));
     }
     if (chosen.empty()) return;
-    if (!Dialogs::Current().ConfirmErase(
-            this, tr("Erase these drives? Everything on them is destroyed and cannot be brought back.\n%1").arg(names)))
-        return;
+    QString question = tr("Erase these drives? Everything on them is destroyed and cannot be brought back.\n%1").arg(names);
+    if (asUser_) question += QStringLiteral("\n\n") + tr("Vantor will ask for an administrator's password before it starts.");
+    if (!Dialogs::Current().ConfirmErase(this, question)) return;
 
     TShredder host;
     if (configure_) configure_(host);
@@ -226,12 +237,27 @@ void DrivesPage::StartErase() {
     }
     summary_->clear();
     record_->Begin(job_->Shredder());
-    const bool started =
-        runner_.Start([job = job_.get()] { job->Run(false); }, [this](std::exception_ptr) { EraseDone(); });
+    chosen_ = job_->Drives;
+    bool started = false;
+    if (asUser_) {
+        // The same job, run by the helper: its reports and progress come back through the same seams.
+        helper_ = std::make_unique<privileged::HelperDriveErase>();
+        helper_->OnItem = job_->OnItem;
+        helper_->OnNotice = job_->OnNotice;
+        helper_->OnDrivesProgress = job_->OnDrivesProgress;
+        helper_->Cancelled = job_->Cancelled;
+        helperStarted_ = false;
+        whyNot_.clear();
+        started = runner_.Start([this, options, chosen = chosen_] { helperStarted_ = helper_->Run(options, chosen, whyNot_); },
+                                [this](std::exception_ptr) { EraseDone(); });
+    } else {
+        helper_.reset();
+        started = runner_.Start([job = job_.get()] { job->Run(false); }, [this](std::exception_ptr) { EraseDone(); });
+    }
     if (!started) return;
-    for (const platform::Drive& drive : job_->Drives) {
+    for (const platform::Drive& drive : chosen_) {
         const int row = RowOf(drive.path);
-        if (row >= 0) table_->item(row, ColState)->setText(tr("waiting"));
+        if (row >= 0) table_->item(row, ColState)->setText(asUser_ ? tr("waiting for an administrator's consent") : tr("waiting"));
     }
     UpdateButtons();
     poll_->start();
@@ -281,10 +307,23 @@ void DrivesPage::EraseDone() {
         table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
         bar->setFormat(report.Outcome == soDone ? tr("done") : tr("not erased"));
     }
+    if (helper_ && !helperStarted_) {
+        // Consent refused, or no helper: nothing was touched, and no record is made of it.
+        for (const platform::Drive& drive : chosen_) {
+            const int row = RowOf(drive.path);
+            if (row < 0) continue;
+            table_->item(row, ColState)->setText(tr("not erased: %1").arg(Text(whyNot_)));
+            table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
+        }
+        summary_->setText(tr("No drive was erased: %1.").arg(Text(whyNot_)));
+        UpdateButtons();
+        emit EraseFinished();
+        return;
+    }
     // The job's count: drives named and drives erased whole.
-    const TEraseTotals& totals = job_->Totals();
+    const TEraseTotals& totals = helper_ ? helper_->Totals() : job_->Totals();
     summary_->setText(tr("%1 of %2 drives erased.").arg(totals.Erased).arg(totals.Named));
-    record_->End(saveReport_, job_->WasCancelled());
+    record_->End(saveReport_, helper_ ? helper_->WasCancelled() : job_->WasCancelled());
     UpdateButtons();
     emit EraseFinished();
 }

@@ -27,6 +27,9 @@ class QTimer;
 namespace vantor {
 
 class ReportSaver;
+namespace privileged {
+class HelperDriveErase;
+}
 
 class DrivesPage : public QWidget {
     Q_OBJECT
@@ -73,6 +76,14 @@ private:
     std::function<void(TShredder&)> configure_;
     std::vector<platform::Drive> drives_;  // as listed, one per row
     std::unique_ptr<TEraseJob> job_;       // the erase that runs or ran last
+    // Only root may write to a whole drive: for anyone else the privileged helper runs the job,
+    // once an administrator has consented, and this relays it. `whyNot_` says why it could not
+    // start (nothing was touched then).
+    bool asUser_ = false;
+    std::unique_ptr<privileged::HelperDriveErase> helper_;
+    bool helperStarted_ = false;
+    std::string whyNot_;
+    std::vector<platform::Drive> chosen_;
     // What the job's worker hands over: the drives at work (their progress is read from any
     // thread) and the reports.
     std::mutex fromJob_;

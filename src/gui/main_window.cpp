@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -35,6 +37,7 @@
 #include "gui/report_saver.h"
 #include "gui/work_runner.h"
 #include "platform/platform.h"
+#include "privileged/helper_client.h"
 #include "ui_main_window.h"
 #include "vantor/version.h"
 
@@ -415,6 +418,9 @@ void TForm1::ConnectJob(TEraseJob& job) {
         shredder.IntClearNames = ShredderObj.IntClearNames;
         shredder.LocalNow = ShredderObj.LocalNow;
         shredder.DecimalSeparator = ShredderObj.DecimalSeparator;
+        // Only root may write a journal home: for anyone else the privileged helper does it, with
+        // the consent polkit asks for, once a deletion needs it.
+        if (geteuid() != 0) shredder.JournalHelper = std::make_shared<privileged::HelperJournal>();
     };
     job.Cancelled = [this] { return cancel_.load(); };
     job.OnItem = [this](const TShredReport& report) {
