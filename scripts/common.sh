@@ -10,12 +10,15 @@ VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # included, so that the package's Nautilus extension is loaded once. The erasure record needs
 # cairo and pango (its PDF), nettle (SHA-256), libuuid (the run's id) and libblkid (a file
 # system's UUID and label); debootstrap makes the throwaway root the package check installs into.
+# QEMU, a static busybox and kmod's modinfo boot the guest whose emulated drives test the drives'
+# own erase (tests/guest).
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
                  libcli11-dev nlohmann-json3-dev
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
                  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n poppler-utils
-                 pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap)
+                 pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap
+                 qemu-system-x86 busybox-static kmod)
 
 vantor_install_missing() {
     local missing=()

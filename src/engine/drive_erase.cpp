@@ -247,7 +247,7 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
     run.JudgeStorage(device.Descriptor(), report);
 
     if (byFirmware) {
-        const StepResult result = EraseWithFirmware(device, size, *now, firmware, progress,
+        const StepResult result = EraseWithFirmware(device, size, firmware, progress,
                                                     [&] { return Cancelled(shredder, progress); }, report);
         if (result.step == ssCancelled)
             return end(StepResult::Fail(ssCancelled, 0,

@@ -125,17 +125,17 @@ TFirmwareChoice PlanFirmwareErase(const platform::Drive& drive, const TFirmwareR
     }
     const std::unique_ptr<platform::DriveCommands> commands =
         request.Commands ? request.Commands(device.Descriptor()) : platform::DriveCommandsOf(device.Descriptor());
-    return ChooseFirmwareErase(ReadFirmwareFacts(*commands, drive), request.Ask);
+    return ChooseFirmwareErase(ReadFirmwareFacts(*commands), request.Ask);
 }
 
-StepResult EraseWithFirmware(platform::File& device, std::uint64_t size, const platform::Drive& drive,
-                             const TFirmwareRequest& request, TDriveProgress& progress,
+StepResult EraseWithFirmware(platform::File& device, std::uint64_t size, const TFirmwareRequest& request,
+                             TDriveProgress& progress,
                              const std::function<bool()>& cancelled, TShredReport& report) {
     TShredReport::Firmware& firmware = report.FirmwareErase.emplace();
     firmware.Asked = FirmwareAskName(request.Ask);
     const std::unique_ptr<platform::DriveCommands> commands =
         request.Commands ? request.Commands(device.Descriptor()) : platform::DriveCommandsOf(device.Descriptor());
-    const TFirmwareFacts facts = ReadFirmwareFacts(*commands, drive);
+    const TFirmwareFacts facts = ReadFirmwareFacts(*commands);
     const TFirmwareChoice choice = ChooseFirmwareErase(facts, request.Ask);
     if (choice.Command == TFirmwareCommand::None) {
         firmware.Answer = choice.Refusal;

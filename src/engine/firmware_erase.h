@@ -82,7 +82,7 @@ TFirmwareFacts AtaFacts(std::span<const std::uint8_t> identify);
 
 // Asks the drive (Identify Controller and Namespace, ATA IDENTIFY DEVICE through SG_IO, SCSI
 // REPORT SUPPORTED OPERATION CODES). Nothing that changes the drive is sent.
-TFirmwareFacts ReadFirmwareFacts(platform::DriveCommands& commands, const platform::Drive& drive);
+TFirmwareFacts ReadFirmwareFacts(platform::DriveCommands& commands);
 
 struct TFirmwareChoice {
     TFirmwareCommand Command = TFirmwareCommand::None;

@@ -504,11 +504,9 @@ TFirmwareRun ScsiFormatUnit(DriveCommands& commands) {
 
 }  // namespace
 
-TFirmwareFacts ReadFirmwareFacts(DriveCommands& commands, const platform::Drive& drive) {
-    if (drive.transport == "nvme") {
-        const std::uint32_t nsid = commands.NvmeNamespace();
-        if (nsid != 0) return NvmeFactsOf(commands, nsid);
-    }
+TFirmwareFacts ReadFirmwareFacts(DriveCommands& commands) {
+    // The node says itself whether it is an NVMe namespace; sysfs's transport may not know.
+    if (const std::uint32_t nsid = commands.NvmeNamespace(); nsid != 0) return NvmeFactsOf(commands, nsid);
     AtaTask identify;
     identify.command = kAtaIdentify;
     identify.protocol = AtaProtocol::PioIn;
