@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -358,17 +359,25 @@ struct TEraseJob::Impl {
         // The drives' progress is the host's to draw from their jobs; a file's pass line is not theirs.
         settings.OnStartingFileOverwritePass = nullptr;
         settings.OnStartingVerify = nullptr;
-        std::thread workers([&] { EraseDrives(settings, jobs); });
-        const auto allOver = [&] {
-            return std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& one) { return one.Progress->Finished.load(); });
-        };
-        while (!allOver()) {
+        // The host is served every 100 ms, and the job ends as soon as the last drive is over: a
+        // plain sleep between two looks added up to its whole length to every drive erase.
+        std::mutex overMutex;
+        std::condition_variable overChanged;
+        bool over = false;
+        std::thread workers([&] {
+            EraseDrives(settings, jobs);
+            const std::lock_guard lock(overMutex);
+            over = true;
+            overChanged.notify_all();
+        });
+        for (;;) {
             deliverReady();
             if (Cancelled())
                 for (TDriveJob& one : jobs) one.Progress->Cancel = true;
             if (job.OnDrivesProgress) job.OnDrivesProgress(jobs);
             if (shredder.ProcessMessages) shredder.ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::unique_lock lock(overMutex);
+            if (overChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return over; })) break;
         }
         workers.join();
         if (job.OnDrivesProgress) job.OnDrivesProgress(jobs);
