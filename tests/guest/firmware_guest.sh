@@ -4,7 +4,8 @@
 # zeroes a namespace on Format NVM and offers no sanitize; its SATA disk has no security feature
 # set; its SCSI disk answers FORMAT UNIT with success and erases nothing; a disk set to ignore
 # discards takes them and keeps its data. Each disk is an image on the host, filled with a marker
-# before the boot, so what the guest's vantor-cli says is checked against what the image holds.
+# before the boot, so what the guest's vantor-cli says (and its record) is checked against what the
+# image holds.
 #
 #   tests/guest/firmware_guest.sh VANTOR_CLI
 #
@@ -89,7 +90,8 @@ run() {
     vantor-cli --json "$@"
     echo "CASE-END $name $?"
 }
-run nvme-format --device --firmware /dev/nvme0n1
+run nvme-format --device --firmware --report /tmp/record.json /dev/nvme0n1
+echo "CASE-BEGIN record"; cat /tmp/record.json; echo; echo "CASE-END record 0"
 run nvme-sanitize --device --firmware=sanitize-block /dev/nvme1n1
 run nvme-dry-run --dry-run --device --firmware /dev/nvme1n1
 run ata --device --firmware "$(disk VANTORATA)"
@@ -143,6 +145,7 @@ image_zero() { cmp -s -n $((mib << 20)) "$work/$1.img" /dev/zero; }
 untouched() { marked "$1" | cmp -s - "$work/$1.img"; }
 
 expect nvme-format 0 '"command":"NVMe Format NVM (user data erase)"' '"read_back_held":true' '"category":"Purge"'
+expect record 0 '"firmware_erase"' '"drive_reported": *"success' '"read_back_held": *true' '"category": *"Purge"'
 image_zero nvme0 && echo "ok: the host's image of the formatted drive is all zeros" ||
     { echo "FAIL: the formatted drive's image holds more than zeros"; failures=$((failures + 1)); }
 expect nvme-sanitize 1 '"step":"not supported"' 'not supported by the drive'
