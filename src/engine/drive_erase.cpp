@@ -254,6 +254,12 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
                                         "cancelled while the drive was read back: " + report.FirmwareErase->Command +
                                             " ran, but nothing proves that it erased the drive"),
                        soInterrupted);
+        if (result.ok()) {
+            // What an overwrite from the host cannot reach (remapped and spare blocks) is the
+            // drive's own to erase, and it did, as the read-back showed.
+            report.Storage = svInPlace;
+            report.StorageReason = "the drive's own erase reaches the blocks it keeps out of the host's reach";
+        }
         return end(result);
     }
 

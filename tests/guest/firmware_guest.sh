@@ -10,7 +10,8 @@
 #   tests/guest/firmware_guest.sh VANTOR_CLI
 #
 # Exits 77 (skipped) with the reason when QEMU, the kernel package or root is missing. The kernel
-# is fetched once with apt-get download into VANTOR_GUEST_CACHE (default /var/tmp/vantor-guest).
+# is fetched once with apt-get download into VANTOR_GUEST_CACHE (default /var/tmp/vantor-guest);
+# VANTOR_GUEST_LOG=FILE keeps the guest's console.
 set -euo pipefail
 
 cli=${1:?usage: firmware_guest.sh VANTOR_CLI}
@@ -124,6 +125,8 @@ timeout 300 qemu-system-x86_64 -machine q35 -accel tcg -smp 1 -m 512 -nographic 
     </dev/null >"$work/console.log" 2>&1 || true
 echo "guest: $(($(date +%s) - start)) s"
 tr -d '\r' <"$work/console.log" >"$work/console.txt"
+# VANTOR_GUEST_LOG=FILE keeps what the guest printed.
+[ -z "${VANTOR_GUEST_LOG:-}" ] || cp "$work/console.txt" "$VANTOR_GUEST_LOG"
 grep -q GUEST-DONE "$work/console.txt" || { cat "$work/console.txt"; echo "FAIL: the guest did not finish"; exit 1; }
 
 # ---- what the guest said, and what the images hold -----------------------------------------------
@@ -144,7 +147,7 @@ expect() {  # NAME EXIT PATTERN...: the case ended with EXIT and its output hold
 image_zero() { cmp -s -n $((mib << 20)) "$work/$1.img" /dev/zero; }
 untouched() { marked "$1" | cmp -s - "$work/$1.img"; }
 
-expect nvme-format 0 '"command":"NVMe Format NVM (user data erase)"' '"read_back_held":true' '"category":"Purge"'
+expect nvme-format 0 '"command":"NVMe Format NVM (user data erase)"' '"read_back_held":true' '"category":"Purge"' '"storage":"in place"'
 expect record 0 '"firmware_erase"' '"drive_reported": *"success' '"read_back_held": *true' '"category": *"Purge"'
 image_zero nvme0 && echo "ok: the host's image of the formatted drive is all zeros" ||
     { echo "FAIL: the formatted drive's image holds more than zeros"; failures=$((failures + 1)); }
