@@ -2,9 +2,10 @@
 # Whole-drive erases on two loop devices (each over a file of SIZE_MB on /var/tmp, direct I/O on,
 # so that the writes reach the disk under them rather than the page cache): both drives at once
 # in one vantor-cli run, against the same two one after the other, against dd with oflag=direct
-# over the same devices (one after the other, and both at once). One pass each: zeros for the
-# comparison with dd's /dev/zero, then the default pseudorandom pass. Prints the median of ROUNDS
-# runs of each, in seconds and MiB/s over both drives.
+# over the same devices (bs=4M; one after the other, and both at once). One pass each: zeros for the
+# comparison with dd's /dev/zero, then the default pseudorandom pass. Prints the median and the best
+# of ROUNDS runs of each, in seconds and MiB/s over both drives, with the machine's load average;
+# first, the best zeros erase of both drives at once against the best of two dd at once, in turns.
 #
 #   bench/drives_bench.sh [CLI]
 #
@@ -38,11 +39,13 @@ echo "drives_bench: $a and $b, $size_mb MiB each, direct I/O; $rounds rounds, th
 now() { date +%s.%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# measure LABEL COMMAND...: runs the command ROUNDS times; prints the median time and the rate
-# over both drives.
+# measure LABEL COMMAND...: runs the command ROUNDS times; prints the median time, the rate over
+# both drives, the best time and the load average before the runs; the best is left in $best.
+best=
 measure() {
-    local label=$1 times=() start
+    local label=$1 times=() start load
     shift
+    load=$(cut -d' ' -f1 /proc/loadavg)
     for _ in $(seq "$rounds"); do
         start=$(now)
         "$@" >/dev/null
@@ -50,12 +53,14 @@ measure() {
     done
     local m
     m=$(printf '%s\n' "${times[@]}" | median)
-    printf '%-44s %7.2f s  %7.1f MiB/s\n' "$label" "$m" "$(echo "2 * $size_mb / $m" | bc -l)"
+    best=$(printf '%s\n' "${times[@]}" | sort -n | head -n1)
+    printf '%-44s %7.2f s  %7.1f MiB/s  (best %.2f s, load %s)\n' "$label" "$m" "$(echo "2 * $size_mb / $m" | bc -l)" \
+        "$best" "$load"
 }
 
 both_at_once() { "$cli" -q --no-trim --device -m "$1" "$a" "$b"; }
 one_after_other() { "$cli" -q --no-trim --device -m "$1" "$a" && "$cli" -q --no-trim --device -m "$1" "$b"; }
-dd_one() { dd if=/dev/zero of="$1" bs=1M count="$size_mb" oflag=direct conv=fsync status=none; }
+dd_one() { dd if=/dev/zero of="$1" bs=4M count="$((size_mb / 4))" oflag=direct conv=fsync status=none; }
 dd_after_other() { dd_one "$a" && dd_one "$b"; }
 dd_at_once() {
     dd_one "$a" &
@@ -64,6 +69,25 @@ dd_at_once() {
     wait "$first"
 }
 
+# The yardstick: both drives at once against two dd at once, taken in turns, so that a machine
+# whose load drifts (others building beside the benchmark) weighs on both alike.
+paired() {
+    local ours=() theirs=() start
+    for _ in $(seq "$rounds"); do
+        start=$(now)
+        both_at_once zeros >/dev/null
+        ours+=("$(echo "$(now) - $start" | bc -l)")
+        start=$(now)
+        dd_at_once
+        theirs+=("$(echo "$(now) - $start" | bc -l)")
+    done
+    local a b
+    a=$(printf '%s\n' "${ours[@]}" | sort -n | head -n1)
+    b=$(printf '%s\n' "${theirs[@]}" | sort -n | head -n1)
+    printf 'zeros, both at once, in turns with two dd: best %.2f s against %.2f s: %.2f times (load %s)\n' \
+        "$a" "$b" "$(echo "$a / $b" | bc -l)" "$(cut -d' ' -f1 /proc/loadavg)"
+}
+paired
 measure "vantor-cli zeros, both drives at once" both_at_once zeros
 measure "vantor-cli zeros, one after the other" one_after_other zeros
 measure "dd oflag=direct zeros, one after the other" dd_after_other

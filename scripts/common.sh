@@ -11,14 +11,15 @@ VANTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # cairo and pango (its PDF), nettle (SHA-256), libuuid (the run's id) and libblkid (a file
 # system's UUID and label); debootstrap makes the throwaway root the package check installs into.
 # pkexec, polkitd and the system bus run the privileged helper's tests, each in a namespace of its
-# own with its own rules.
+# own with its own rules. QEMU, a static busybox and kmod's modinfo boot the guest whose emulated
+# drives test the drives' own erase (tests/guest).
 VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
                  libcli11-dev nlohmann-json3-dev
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
                  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n poppler-utils
                  pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap
-                 pkexec polkitd dbus-daemon dbus-bin)
+                 pkexec polkitd dbus-daemon dbus-bin qemu-system-x86 busybox-static kmod)
 
 vantor_install_missing() {
     local missing=()

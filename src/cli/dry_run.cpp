@@ -45,6 +45,7 @@ int DryRun(const Options& options, Output& output) {
         std::string text = line + DisplayPath(shown);
         if (refused) text += "  (" + std::string(ShredStepName(item.Step)) + ": " + DisplayPath(item.Reason) + ")";
         if (item.HoldsWhatStays) text += "  (holds what the erase leaves)";
+        if (!item.Firmware.empty()) text += "  (" + item.Firmware + ", then the whole drive read back)";
         output.Info(text);
         if (output.JsonWanted()) {
             nlohmann::ordered_json object = {{"type", "entry"}};
@@ -56,6 +57,7 @@ int DryRun(const Options& options, Output& output) {
                 object["step"] = ShredStepName(item.Step);
                 object["reason"] = item.Reason;
             }
+            if (!item.Firmware.empty()) object["firmware_erase"] = item.Firmware;
             if (judged) {
                 object["storage"] = StorageVerdictName(item.Storage);
                 object["storage_reason"] = item.StorageReason;

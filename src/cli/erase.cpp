@@ -102,6 +102,7 @@ private:
             const std::uint64_t total = progress.Total;
             const int percent = total == 0 ? 0 : static_cast<int>(progress.Done * 100 / total);
             std::string phase = progress.Finished    ? "over"
+                                : progress.Firmware  ? "drive erasing itself"
                                 : progress.Finishing ? job.Finish == TDriveFinish::Zero ? "zeroing" : "discarding"
                                 : progress.Verifying ? "verifying"
                                                      : "pass " + std::to_string(progress.Pass) + "/" + std::to_string(progress.Passes);
@@ -207,6 +208,7 @@ TEraseOptions JobOptions(const Options& options) {
     job.Finish = options.finish == "zero"      ? TDriveFinish::Zero
                  : options.finish == "discard" ? TDriveFinish::Discard
                                                : TDriveFinish::None;
+    if (!options.firmware.empty()) job.Firmware = FirmwareAskNamed(options.firmware).value_or(TFirmwareAsk::Strongest);
     job.Verify = options.verify;
     job.FilesInFlight = options.jobs;
     job.RequireInPlace = options.requireInPlace;

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/firmware_erase.h"
+
 #include <cctype>
 #include <charconv>
 #include <iostream>
@@ -79,6 +81,13 @@ std::optional<int> CheckCombination(const Options& options) {
     } else if (options.paths.empty()) {
         return UsageError("PATH is required");
     }
+    if (!options.firmware.empty()) {
+        if (!options.device) return UsageError("--firmware erases whole drives and needs --device");
+        if (!options.finish.empty() || options.segment || options.keep || options.methodGiven || options.passes ||
+            options.verify != vmNone)
+            return UsageError("--firmware has the drive erase itself and reads it back whole: --finish, --segment, "
+                              "--keep, --method, --passes and --verify do not go with it");
+    }
     if (!options.finish.empty() && !options.device)
         return UsageError("--finish applies to whole drives and needs --device");
     if (!options.finish.empty() && options.segment)
@@ -132,7 +141,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.formatter(formatter);
 
     std::string method = "random";
-    app.add_option("-m,--method", method, "zeros, ones, random, rcmp, dod-e, dod-ece or gutmann (default: random)")
+    auto* methodOption = app.add_option("-m,--method", method, "zeros, ones, random, rcmp, dod-e, dod-ece or gutmann (default: random)")
         ->check(CLI::IsMember(MethodNames()))
         ->option_text("METHOD");
     std::int32_t passes = 0;
@@ -154,6 +163,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                    "with --device: after the passes, have each whole drive zero (BLKZEROOUT) or discard every block")
         ->check(CLI::IsMember({"zero", "discard"}))
         ->option_text("zero|discard");
+    // As --verify: "--firmware NAME" would leave NAME a PATH; only "--firmware=NAME" names one.
+    std::string firmwareNames;
+    for (const std::string& name : FirmwareAskNames()) firmwareNames += (firmwareNames.empty() ? "" : ", ") + name;
+    auto* firmwareOption =
+        app.add_flag("--firmware", options.firmware,
+                     "with --device: have each whole drive erase itself (the strongest erase it reports, or "
+                     "--firmware=NAME: " + firmwareNames + "), then read it back whole")
+            ->check([](const std::string& value) {
+                return value == "true" || FirmwareAskNamed(value) ? std::string() : std::string("unknown firmware erase");
+            })
+            ->option_text("[=NAME]");
     app.add_flag("-v,--verbose", options.verbose, "print one line per item as it finishes, and a summary");
     app.add_flag("-q,--quiet", options.quiet, "print only errors");
     app.add_flag("--dry-run", options.dryRun, "list what would be done, with kinds and sizes, and change nothing");
@@ -207,6 +227,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     }
 
     options.method = MethodNames().at(method);
+    options.methodGiven = methodOption->count() != 0;
+    if (*firmwareOption && options.firmware == "true") options.firmware = "auto";
     if (*passesOption) options.passes = passes;
     if (*segmentOption) options.segment = ParseSegment(segment);
     if (*verifyOption) options.verify = verify == "all" ? vmAllPasses : vmLastPass;

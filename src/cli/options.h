@@ -46,6 +46,10 @@ struct Options {
     // passes of a whole-drive erase ("zero" or "discard"; empty for none).
     bool listDrives = false;
     std::string finish;
+    // --firmware[=NAME]: the drive's own erase instead of the passes ("auto" or a command's name);
+    // empty for none.
+    std::string firmware;
+    bool methodGiven = false;
 
     static constexpr std::int32_t kDefaultJobs = TShredder::kUsualFilesInFlight;
 };

@@ -80,6 +80,10 @@ void Output::Item(const TShredReport& report) {
             if (report.BytesOverwritten != 0)
                 line += " (" + HumanBytes(report.BytesOverwritten) + " in " + std::to_string(report.PassesCompleted) +
                         (report.PassesCompleted == 1 ? " pass)" : " passes)");
+            if (report.FirmwareErase)
+                line += " (" + report.FirmwareErase->Command + ": " + report.FirmwareErase->Answer + "; " +
+                        report.FirmwareErase->ReadBack + ")";
+            if (!report.Category.empty()) line += " [" + report.Category + "]";
             if (!attributes.empty()) line += "; " + DisplayPath(attributes);
             Info(line);
         } else if (!attributes.empty()) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/firmware_drive.h"
 #include "engine/pass_data.h"
 #include "engine/shred_run.h"
 #include "engine/storage_use.h"
@@ -168,7 +169,8 @@ std::string DriveRefusal(const Drive& drive) {
     return {};
 }
 
-TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish finish, TDriveProgress& progress) {
+TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish finish, TDriveProgress& progress,
+                        const TFirmwareRequest& firmware) {
     ShredRun run(shredder);
     TShredReport report;
     report.Path = chosen.path;
@@ -177,7 +179,8 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
     report.Drive = chosen;
     report.Finish = DriveFinishName(finish);
     report.LeftInPlace = true;  // the node stays; only the data behind it goes
-    report.PassesTotal = shredder.PassTotal();
+    const bool byFirmware = firmware.Ask != TFirmwareAsk::None;
+    report.PassesTotal = byFirmware ? 0 : shredder.PassTotal();
     progress.Passes = report.PassesTotal;
     const auto end = [&](const StepResult& result, TShredOutcome outcome = soFailed) {
         progress.Finishing = false;
@@ -185,6 +188,7 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
         progress.Finished = true;
         if (result.ok()) {
             report.Outcome = soDone;
+            report.Category = report.FirmwareErase ? "Purge" : "Clear";
             run.Emit(report);
             return report;
         }
@@ -241,6 +245,23 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
                                                       " to " + std::to_string(size) + " bytes"));
     report.Drive = *now;
     run.JudgeStorage(device.Descriptor(), report);
+
+    if (byFirmware) {
+        const StepResult result = EraseWithFirmware(device, size, firmware, progress,
+                                                    [&] { return Cancelled(shredder, progress); }, report);
+        if (result.step == ssCancelled)
+            return end(StepResult::Fail(ssCancelled, 0,
+                                        "cancelled while the drive was read back: " + report.FirmwareErase->Command +
+                                            " ran, but nothing proves that it erased the drive"),
+                       soInterrupted);
+        if (result.ok()) {
+            // What an overwrite from the host cannot reach (remapped and spare blocks) is the
+            // drive's own to erase, and it did, as the read-back showed.
+            report.Storage = svInPlace;
+            report.StorageReason = "the drive's own erase reaches the blocks it keeps out of the host's reach";
+        }
+        return end(result);
+    }
 
     // With a finishing step the read-back is of what the device holds at the very end, the zeros;
     // a read of the last pass before it would be a whole read of the drive that proves nothing
@@ -299,7 +320,7 @@ void EraseDrives(const TShredder& settings, std::vector<TDriveJob>& jobs) {
                 settings.OnItemReport(sender, report);
             };
             try {
-                job.Report = EraseDrive(shredder, job.Chosen, job.Finish, *job.Progress);
+                job.Report = EraseDrive(shredder, job.Chosen, job.Finish, *job.Progress, job.Firmware);
             } catch (const std::exception& error) {
                 // A handler that threw: the drive is not reported erased.
                 job.Report.Path = job.Chosen.path;

@@ -6,12 +6,14 @@
 // a worker of its own with its own progress and its own report.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/firmware_erase.h"
 #include "engine/report.h"
 #include "engine/shredder.h"
 #include "platform/drives.h"
@@ -39,13 +41,28 @@ struct TDriveProgress {
     std::atomic<std::int32_t> Passes{0};
     std::atomic<bool> Verifying{false};
     std::atomic<bool> Finishing{false};   // the zero-out or discard step
+    std::atomic<bool> Firmware{false};    // the drive's own erase runs (Done of Total 65536)
     std::atomic<bool> Cancel{false};      // set by the host: the erase stops at the next block
     std::atomic<bool> Finished{false};
 };
 
+// The drive's own erase in place of the method's passes.
+struct TFirmwareRequest {
+    TFirmwareAsk Ask = TFirmwareAsk::None;
+    // The drive's commands for the erase's descriptor; empty: the kernel's. Tests replay recorded
+    // completions through this.
+    std::function<std::unique_ptr<platform::DriveCommands>(int descriptor)> Commands;
+    std::chrono::milliseconds Poll{1000};
+};
+
+// What the drive's own erase would be: the command, or why there is none ("not supported by the
+// drive: ..."). Asks the drive through a read-only descriptor of `drive`; nothing is changed.
+TFirmwareChoice PlanFirmwareErase(const platform::Drive& drive, const TFirmwareRequest& request);
+
 struct TDriveJob {
     platform::Drive Chosen;  // as the user saw it when choosing: the identity it must still have
     TDriveFinish Finish = TDriveFinish::None;
+    TFirmwareRequest Firmware;
     std::shared_ptr<TDriveProgress> Progress = std::make_shared<TDriveProgress>();
     TShredReport Report;     // filled when the job ends
 };
@@ -54,8 +71,11 @@ struct TDriveJob {
 // check, OnItemReport); exactly one report is made and returned. The outcome is soDone only when
 // every pass, the finishing step and the read-back succeeded; a cancelled or failed erase says
 // in BytesOverwritten how far it got.
+// With a firmware request the drive's own erase runs instead of the passes, and the whole drive
+// is read back afterwards whatever the verification setting: only soDone when the drive reported
+// success and the read-back found nothing of what it held.
 TShredReport EraseDrive(TShredder& shredder, const platform::Drive& chosen, TDriveFinish finish,
-                        TDriveProgress& progress);
+                        TDriveProgress& progress, const TFirmwareRequest& firmware = {});
 
 // Every job at once, each on a thread of its own with a copy of `settings` (OnItemReport is
 // called for each report, never two at once). Returns when all are over; each job's Report holds

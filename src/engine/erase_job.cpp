@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -173,6 +174,8 @@ struct TEraseJob::Impl {
             if (!options.Device) return {ssRefusedKind, "a block device is erased only with --device"};
             if (options.Finish != TDriveFinish::None && !NamesWholeDrive(absolute))
                 return {ssBadInput, "--finish applies to whole drives; this is a partition or another block device"};
+            if (options.Firmware != TFirmwareAsk::None && !NamesWholeDrive(absolute))
+                return {ssBadInput, "--firmware applies to whole drives; this is a partition or another block device"};
             if (const std::optional<platform::Drive> drive = platform::WholeDriveAt(absolute)) {
                 if (std::string refusal = DriveRefusal(*drive); !refusal.empty()) return {ssRefusedKind, refusal};
             }
@@ -181,6 +184,10 @@ struct TEraseJob::Impl {
         if (kind == EntryKind::Directory && options.Segment && !IsSystemRoot(absolute))
             return {ssBadInput, "--segment applies to files only"};
         return {};
+    }
+
+    TFirmwareRequest FirmwareRequest() const {
+        return TFirmwareRequest{job.options_.Firmware, job.DriveCommandsFor, job.FirmwarePoll};
     }
 
     TPlanOptions PlanOptions(bool judge) {
@@ -221,6 +228,26 @@ struct TEraseJob::Impl {
             visit(planned);
             return !Cancelled();
         }
+        // The drive is asked what it offers; what it does not is refused before anything is sent.
+        std::string firmware;
+        if (job.options_.Firmware != TFirmwareAsk::None && kind == EntryKind::BlockDevice) {
+            const std::optional<platform::Drive> drive = platform::WholeDriveAt(absolute);
+            const TFirmwareChoice choice = drive ? PlanFirmwareErase(*drive, FirmwareRequest()) : TFirmwareChoice{};
+            if (choice.Command == TFirmwareCommand::None) {
+                TPlannedItem planned;
+                planned.Path = ReportedPathOf(absolute);
+                planned.Kind = kind;
+                planned.Named = true;
+                planned.Action = TPlannedAction::Refuse;
+                planned.Step = choice.Refusal.rfind("not supported", 0) == 0 ? ssNotSupported : ssFirmware;
+                planned.Reason = choice.Refusal;
+                (void)platform::BlockDeviceSize(absolute, planned.Size);
+                Count(planned);
+                visit(planned);
+                return !Cancelled();
+            }
+            firmware = FirmwareCommandTitle(choice.Command);
+        }
         // Folders that hold a refused entry stay: the plan must not say they would be removed.
         // The walk visits a folder after everything inside it.
         std::set<std::string> holdingRefused;
@@ -230,6 +257,11 @@ struct TEraseJob::Impl {
                 item.Action = TPlannedAction::Refuse;
                 item.Step = ssRefusedKind;
                 item.Reason = kNotReachableReason;
+            }
+            if (!firmware.empty() && item.Named) {
+                // The drive erases itself: the host writes nothing.
+                item.Firmware = firmware;
+                item.DataBytes = 0;
             }
             const bool refused = item.Action == TPlannedAction::Refuse;
             // Keep mode removes no folder, but the named one says when not all of it was overwritten.
@@ -279,6 +311,7 @@ struct TEraseJob::Impl {
             TDriveJob driveJob;
             driveJob.Chosen = std::move(drive);
             driveJob.Finish = options.Finish;
+            driveJob.Firmware = FirmwareRequest();
             jobs.push_back(std::move(driveJob));
         };
         for (const platform::Drive& drive : job.Drives) add(drive);
@@ -326,17 +359,25 @@ struct TEraseJob::Impl {
         // The drives' progress is the host's to draw from their jobs; a file's pass line is not theirs.
         settings.OnStartingFileOverwritePass = nullptr;
         settings.OnStartingVerify = nullptr;
-        std::thread workers([&] { EraseDrives(settings, jobs); });
-        const auto allOver = [&] {
-            return std::all_of(jobs.begin(), jobs.end(), [](const TDriveJob& one) { return one.Progress->Finished.load(); });
-        };
-        while (!allOver()) {
+        // The host is served every 100 ms, and the job ends as soon as the last drive is over: a
+        // plain sleep between two looks added up to its whole length to every drive erase.
+        std::mutex overMutex;
+        std::condition_variable overChanged;
+        bool over = false;
+        std::thread workers([&] {
+            EraseDrives(settings, jobs);
+            const std::lock_guard lock(overMutex);
+            over = true;
+            overChanged.notify_all();
+        });
+        for (;;) {
             deliverReady();
             if (Cancelled())
                 for (TDriveJob& one : jobs) one.Progress->Cancel = true;
             if (job.OnDrivesProgress) job.OnDrivesProgress(jobs);
             if (shredder.ProcessMessages) shredder.ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::unique_lock lock(overMutex);
+            if (overChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return over; })) break;
         }
         workers.join();
         if (job.OnDrivesProgress) job.OnDrivesProgress(jobs);

@@ -9,6 +9,7 @@
 // made by the same code in both.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct TEraseOptions {
     std::optional<TSegment> Segment;  // only this range of each named file (or device); kept
     bool Device = false;      // a named block device is overwritten whole; refused otherwise
     TDriveFinish Finish = TDriveFinish::None;  // after the passes of a whole drive
+    // A whole drive is erased by its own firmware instead of the passes, then read back whole.
+    TFirmwareAsk Firmware = TFirmwareAsk::None;
     TVerifyMode Verify = vmNone;
     std::int32_t FilesInFlight = TShredder::kUsualFilesInFlight;
     // Past an item (or a file of a folder) that could not be erased the job goes on with the
@@ -143,6 +146,10 @@ public:
     std::function<void()> ProcessMessages;
     // The whole-drive erases as they go (they have no per-item view).
     std::function<void(const std::vector<TDriveJob>&)> OnDrivesProgress;
+    // The drives' own commands, for the firmware erase and its plan; empty: the kernel's. Tests
+    // replay recorded completions through it.
+    std::function<std::unique_ptr<platform::DriveCommands>(int descriptor)> DriveCommandsFor;
+    std::chrono::milliseconds FirmwarePoll{1000};
     // The settings of the engine beyond the options (external commands, data handler, clock):
     // called once on the job's shredder before anything runs.
     std::function<void(TShredder&)> Configure;

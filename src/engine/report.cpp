@@ -26,6 +26,8 @@ const char* ShredStepName(TShredStep step) {
         case ssBadInput: return "bad input";
         case ssNotStarted: return "not started";
         case ssAttributes: return "attributes";
+        case ssNotSupported: return "not supported";
+        case ssFirmware: return "firmware erase";
         case ssOther: break;
     }
     return "other";

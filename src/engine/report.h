@@ -38,6 +38,8 @@ enum TShredStep : std::uint8_t {
     ssOther,           // anything else; Reason says what
     ssNotStarted,      // the walk stopped before it reached the item: left in place, untouched
     ssAttributes,      // an extended attribute could not be overwritten (the data was)
+    ssNotSupported,    // the drive does not offer (or refused) the erase of its own asked for
+    ssFirmware,        // the drive's own erase failed, or left the data readable
 };
 
 // The step's name as the command line and the reports print it ("open", "write", ...).
@@ -102,6 +104,21 @@ struct TShredReport {
     std::string Finish;          // asked for; empty when none
     bool FinishDone = false;     // the device took it
     std::string FinishReason;    // why it was not done, or how the device did it
+
+    // The drive's own erase, where one was asked for: what ran, what the drive reported, and what
+    // reading the whole drive back afterwards found.
+    struct Firmware {
+        std::string Asked;     // "auto", "format", ... as asked
+        std::string Command;   // what was sent ("NVMe Format NVM (user data erase)"); empty: nothing
+        std::string Answer;    // what the drive reported, or why nothing was sent
+        std::string ReadBack;  // how the drive was read back and what that found; empty: not read
+        bool ReadBackHeld = false;
+    };
+    std::optional<Firmware> FirmwareErase;
+    // How far a whole drive's erase goes in NIST SP 800-88's terms: "Purge" only when the drive's
+    // own erase ran and the read-back held; an overwrite from the host is "Clear" at most (on
+    // flash the drive keeps remapped blocks out of its reach). Empty where neither was reached.
+    std::string Category;
 };
 
 // "Permission denied" for EACCES, ...: the system's text for an error code.

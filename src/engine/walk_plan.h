@@ -49,6 +49,8 @@ struct TPlannedItem {
     std::uint64_t Device = 0;
     std::string MountPoint;
     std::string FileSystemType;
+    // A whole drive erased by its own firmware: the command that would run.
+    std::string Firmware;
 };
 
 struct TPlanOptions {

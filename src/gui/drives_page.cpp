@@ -23,6 +23,9 @@ namespace vantor {
 
 namespace {
 
+// The finishing box's entry for the drive's own erase (TDriveFinish values are 0 and up).
+constexpr int kFirmwareErase = -1;
+
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -72,6 +75,9 @@ DrivesPage::DrivesPage(QWidget* parent)
     finish_->addItem(tr("No last step"), static_cast<int>(TDriveFinish::None));
     finish_->addItem(tr("Then have the drive zero every block"), static_cast<int>(TDriveFinish::Zero));
     finish_->addItem(tr("Then have the drive discard every block"), static_cast<int>(TDriveFinish::Discard));
+    // Not a step after the passes but in their place: the drive erases itself, then is read back.
+    finish_->addItem(tr("Instead of passes: the drive's own erase (sanitize or secure format), read back whole"),
+                     kFirmwareErase);
     verify_->setChecked(true);
     summary_->setWordWrap(true);
     summary_->setObjectName(QStringLiteral("DrivesSummary"));
@@ -189,12 +195,18 @@ void DrivesPage::StartErase() {
     if (runner_.Running()) return;
     std::vector<platform::Drive> chosen;
     QString names;
+    const bool byFirmware = finish_->currentData().toInt() == kFirmwareErase;
     for (int row = 0; row < table_->rowCount(); ++row) {
         if (table_->item(row, ColDrive)->checkState() != Qt::Checked) continue;
         const platform::Drive& drive = drives_[static_cast<std::size_t>(row)];
         chosen.push_back(drive);
         names += QStringLiteral("\n%1  %2  %3 %4")
                      .arg(PathText(drive.path), Text(HumanBytes(drive.size)), WhatItIs(drive), Text(drive.serial));
+        if (byFirmware) {
+            const TFirmwareChoice choice = PlanFirmwareErase(drive, {TFirmwareAsk::Strongest, {}, {}});
+            names += QStringLiteral("\n    ") +
+                     (choice.Command != TFirmwareCommand::None ? Text(FirmwareCommandTitle(choice.Command)) : Text(choice.Refusal));
+        }
     }
     if (chosen.empty()) return;
     QString question = tr("Erase these drives? Everything on them is destroyed and cannot be brought back.\n%1").arg(names);
@@ -207,8 +219,10 @@ void DrivesPage::StartErase() {
     options.Method = host.IntMethod;
     options.Passes = host.IntPasses;
     options.Device = true;
-    options.Finish = static_cast<TDriveFinish>(finish_->currentData().toInt());
-    options.Verify = verify_->isChecked() ? vmLastPass : vmNone;
+    options.Finish = byFirmware ? TDriveFinish::None : static_cast<TDriveFinish>(finish_->currentData().toInt());
+    // The firmware erase reads the whole drive back whatever the box says.
+    options.Verify = verify_->isChecked() && !byFirmware ? vmLastPass : vmNone;
+    if (byFirmware) options.Firmware = TFirmwareAsk::Strongest;
     job_ = std::make_unique<TEraseJob>(options, std::vector<std::string>{});
     job_->Drives = std::move(chosen);
     job_->Configure = [configure = configure_, verify = options.Verify](TShredder& shredder) {
@@ -277,7 +291,8 @@ void DrivesPage::ShowProgress() {
         const std::uint64_t total = progress.Total;
         bar->setValue(total == 0 ? 0 : static_cast<int>(progress.Done * 1000 / total));
         QString phase;
-        if (progress.Finishing) phase = job.Finish == TDriveFinish::Zero ? tr("zeroing") : tr("discarding");
+        if (progress.Firmware) phase = tr("the drive erases itself");
+        else if (progress.Finishing) phase = job.Finish == TDriveFinish::Zero ? tr("zeroing") : tr("discarding");
         else if (progress.Verifying) phase = tr("verifying");
         else if (progress.Pass > 0) phase = tr("pass %1 of %2").arg(progress.Pass.load()).arg(progress.Passes.load());
         bar->setFormat(phase.isEmpty() ? QString() : phase + QStringLiteral(" %p%"));
@@ -296,6 +311,8 @@ void DrivesPage::EraseDone() {
             bar->setValue(1000);
             state = report.Verified ? tr("erased and verified") : tr("erased");
             if (report.FinishDone) state += QStringLiteral("; ") + Text(report.FinishReason);
+            if (report.FirmwareErase)
+                state += QStringLiteral("; ") + Text(report.FirmwareErase->Command + ", " + report.FirmwareErase->ReadBack);
         } else if (report.Outcome == soInterrupted) {
             state = tr("cancelled: not erased (%1 written)").arg(Text(HumanBytes(report.BytesOverwritten)));
         } else {

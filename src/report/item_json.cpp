@@ -155,6 +155,16 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, const PathHider* hid
     if (report.Drive) object["drive"] = DriveJson(*report.Drive);
     if (!report.Finish.empty())
         object["finish"] = {{"step", report.Finish}, {"done", report.FinishDone}, {"reason", text(report.FinishReason)}};
+    // The drive's own erase: what ran, the drive's answer and what reading it back found.
+    if (report.FirmwareErase) {
+        const TShredReport::Firmware& firmware = *report.FirmwareErase;
+        object["firmware_erase"] = {{"asked", firmware.Asked},
+                                    {"command", firmware.Command},
+                                    {"drive_reported", text(firmware.Answer)},
+                                    {"read_back", firmware.ReadBack},
+                                    {"read_back_held", firmware.ReadBackHeld}};
+    }
+    if (!report.Category.empty()) object["category"] = report.Category;
     if (report.Verify != vmNone) {
         object["verify"] = {{"mode", VerifyModeName(report.Verify)},
                             {"verified", report.Verified},

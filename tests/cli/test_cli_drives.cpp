@@ -187,6 +187,11 @@ TEST(CliDrives, OptionsThatDoNotGoTogetherAreUsageErrors) {
         {{"--device", "--finish", "trim", "/dev/null"}, "--finish"},
         {{"--list-drives", "file"}, "--list-drives takes no PATH"},
         {{"--list-drives", "--device"}, "--list-drives takes no PATH"},
+        {{"--firmware", "file"}, "--firmware erases whole drives and needs --device"},
+        {{"--device", "--firmware", "--finish", "zero", "/dev/null"}, "--firmware has the drive erase itself"},
+        {{"--device", "--firmware", "-m", "zeros", "/dev/null"}, "--firmware has the drive erase itself"},
+        {{"--device", "--firmware", "--verify", "/dev/null"}, "--firmware has the drive erase itself"},
+        {{"--device", "--firmware=trim", "/dev/null"}, "unknown firmware erase"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -2,6 +2,7 @@
 // drives (and only they) are erased at once with a progress row each; Cancel stops every one of
 // them mid-way and none is said to be erased; "Save report..." writes the erase's record.
 
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +104,34 @@ TEST(DrivesPage, CheckedDrivesAreErasedAtOnceWithAProgressRowEach) {
     }
     EXPECT_TRUE(unchecked.MarkerLeft());
     EXPECT_EQ(StateOf(page, unchecked.Device()), QStringLiteral("free"));
+}
+
+// The drive's own erase chosen for a drive that has none (a loop device answers no identify
+// command): the question says so before anything is sent, and the drive is left as it was, not
+// called erased.
+TEST(DrivesPage, TheDrivesOwnEraseOnADriveWithoutOneIsNotSupported) {
+    MarkedDrive drive(4, "PAGE-FIRMWARE-");
+    if (drive.Device().empty()) GTEST_SKIP() << drive.Reason();
+    ScriptedDialogs dialogs;
+    DrivesPage page;
+    const int firmware = page.FinishBox()->findText(QStringLiteral("the drive's own erase"), Qt::MatchContains);
+    ASSERT_GE(firmware, 0);
+    page.FinishBox()->setCurrentIndex(firmware);
+    ASSERT_TRUE(page.CheckDrive(QString::fromStdString(drive.Device())));
+    QSignalSpy finished(&page, &DrivesPage::EraseFinished);
+    page.EraseButton()->click();
+    ASSERT_TRUE(finished.wait(60000));
+
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_NE(dialogs.calls[0].find("not supported by the drive"), std::string::npos) << dialogs.calls[0];
+    const TShredReport* report = ReportOf(page, drive.Device());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Outcome, soFailed);
+    EXPECT_EQ(report->Step, ssNotSupported);
+    EXPECT_EQ(report->BytesOverwritten, 0u);
+    EXPECT_TRUE(StateOf(page, drive.Device()).startsWith(QStringLiteral("failed: not erased")));
+    EXPECT_TRUE(StateOf(page, drive.Device()).contains(QStringLiteral("not supported by the drive")));
+    EXPECT_TRUE(drive.MarkerLeft());
 }
 
 TEST(DrivesPage, CancelStopsEveryDriveMidwayAndNoneIsErased) {
