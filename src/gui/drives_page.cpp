@@ -202,7 +202,10 @@ void DrivesPage::StartErase() {
         chosen.push_back(drive);
         names += QStringLiteral("\n%1  %2  %3 %4")
                      .arg(PathText(drive.path), Text(HumanBytes(drive.size)), WhatItIs(drive), Text(drive.serial));
-        if (byFirmware) {
+        if (byFirmware && asUser_) {
+            // Only root may ask a drive what it offers: the helper chooses once consent is given.
+            names += QStringLiteral("\n    ") + tr("its own erase, chosen from what the drive reports once an administrator has consented");
+        } else if (byFirmware) {
             const TFirmwareChoice choice = PlanFirmwareErase(drive, {TFirmwareAsk::Strongest, {}, {}});
             names += QStringLiteral("\n    ") +
                      (choice.Command != TFirmwareCommand::None ? Text(FirmwareCommandTitle(choice.Command)) : Text(choice.Refusal));

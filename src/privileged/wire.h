@@ -30,8 +30,8 @@ TShredReport ReportFromWire(const nlohmann::json& wire);
 nlohmann::json DriveToWire(const platform::Drive& drive);
 platform::Drive DriveFromWire(const nlohmann::json& wire);
 
-// The options of a drive erase the helper accepts: the method, its passes, the read-back and the
-// last step. Nothing that names a program or a path.
+// The options of a drive erase the helper accepts: the method, its passes, the read-back, the
+// last step and the drive's own erase. Nothing that names a program or a path.
 nlohmann::json DriveOptionsToWire(const TEraseOptions& options);
 TEraseOptions DriveOptionsFromWire(const nlohmann::json& wire);
 

@@ -141,6 +141,8 @@ TEST(HelperWire, AReportCrossesWhole) {
     report.Drive->name = "loop7";
     report.Drive->device = makedev(7, 7);
     report.Drive->serial = "S1";
+    report.FirmwareErase = TShredReport::Firmware{"auto", "NVMe Format NVM (user data erase)", "success", "all zeros", true};
+    report.Category = "Purge";
     const TShredReport back = ReportFromWire(nlohmann::json::parse(ReportToWire(report).dump(-1, ' ', false,
                                                                                               nlohmann::json::error_handler_t::replace)));
     EXPECT_EQ(back.Path, report.Path);
@@ -158,13 +160,19 @@ TEST(HelperWire, AReportCrossesWhole) {
     ASSERT_TRUE(back.Drive.has_value());
     EXPECT_EQ(back.Drive->device, report.Drive->device);
     EXPECT_EQ(back.Drive->serial, "S1");
+    ASSERT_TRUE(back.FirmwareErase.has_value());
+    EXPECT_EQ(back.FirmwareErase->Command, report.FirmwareErase->Command);
+    EXPECT_EQ(back.FirmwareErase->ReadBack, "all zeros");
+    EXPECT_TRUE(back.FirmwareErase->ReadBackHeld);
+    EXPECT_EQ(back.Category, "Purge");
 }
 
 TEST(HelperWire, RefusesOptionsOutOfRange) {
     const nlohmann::json good = DriveOptionsToWire(TEraseOptions{});
     EXPECT_NO_THROW(DriveOptionsFromWire(good));
     for (const auto& [field, value] : std::vector<std::pair<std::string, int>>{
-             {"method", 7}, {"method", -1}, {"passes", 0}, {"passes", 1001}, {"finish", 3}, {"verify", 9}}) {
+             {"method", 7}, {"method", -1}, {"passes", 0}, {"passes", 1001}, {"finish", 3}, {"verify", 9},
+             {"firmware", 10}, {"firmware", -1}}) {
         nlohmann::json bad = good;
         bad[field] = value;
         EXPECT_THROW(DriveOptionsFromWire(bad), std::exception) << field << " " << value;
