@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialogs.h"
+#include "gui/engine_texts.h"
 #include "gui/report_saver.h"
 #include "text/format.h"
 
@@ -61,6 +62,9 @@ DrivesPage::DrivesPage(QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(ColState, QHeaderView::Stretch);
+    // A long reason wraps in its column, and its row grows for it: the window keeps its width.
+    table_->setWordWrap(true);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     finish_->addItem(tr("No last step"), static_cast<int>(TDriveFinish::None));
     finish_->addItem(tr("Then have the drive zero every block"), static_cast<int>(TDriveFinish::Zero));
     finish_->addItem(tr("Then have the drive discard every block"), static_cast<int>(TDriveFinish::Discard));
@@ -131,7 +135,7 @@ void DrivesPage::Refresh() {
         table_->setItem(row, ColSize, new QTableWidgetItem(Text(HumanBytes(drive.size))));
         table_->setItem(row, ColWhat, new QTableWidgetItem(WhatItIs(drive)));
         table_->setItem(row, ColSerial, new QTableWidgetItem(Text(drive.serial)));
-        table_->setItem(row, ColState, new QTableWidgetItem(refusal.empty() ? tr("free") : tr("refused: %1").arg(Text(refusal))));
+        SetState(row, refusal.empty() ? tr("free") : tr("refused: %1").arg(EngineText(refusal)));
         auto* bar = new QProgressBar(table_);
         bar->setRange(0, 1000);
         bar->setValue(0);
@@ -152,6 +156,13 @@ bool DrivesPage::CheckDrive(const QString& path, bool checked) {
         return true;
     }
     return false;
+}
+
+void DrivesPage::SetState(int row, const QString& state) {
+    QTableWidgetItem* cell = table_->item(row, ColState);
+    if (cell == nullptr) table_->setItem(row, ColState, cell = new QTableWidgetItem);
+    cell->setText(state);
+    cell->setToolTip(state);
 }
 
 int DrivesPage::RowOf(const std::string& path) const {
@@ -231,7 +242,7 @@ void DrivesPage::StartErase() {
     if (!started) return;
     for (const platform::Drive& drive : job_->Drives) {
         const int row = RowOf(drive.path);
-        if (row >= 0) table_->item(row, ColState)->setText(tr("waiting"));
+        if (row >= 0) SetState(row, tr("waiting"));
     }
     UpdateButtons();
     poll_->start();
@@ -269,15 +280,16 @@ void DrivesPage::EraseDone() {
         if (report.Outcome == soDone) {
             bar->setValue(1000);
             state = report.Verified ? tr("erased and verified") : tr("erased");
-            if (report.FinishDone) state += QStringLiteral("; ") + Text(report.FinishReason);
+            if (report.FinishDone) state += QStringLiteral("; ") + EngineText(report.FinishReason);
         } else if (report.Outcome == soInterrupted) {
             state = tr("cancelled: not erased (%1 written)").arg(Text(HumanBytes(report.BytesOverwritten)));
         } else {
-            state = tr("failed: not erased (%1 written): %2").arg(Text(HumanBytes(report.BytesOverwritten)), Text(report.Reason));
+            state = tr("failed: not erased (%1 written): %2")
+                        .arg(Text(HumanBytes(report.BytesOverwritten)), EngineText(report.Reason));
         }
         if (report.Storage != svInPlace && !report.StorageReason.empty())
-            state += QStringLiteral("\n") + Text(report.StorageReason);
-        table_->item(row, ColState)->setText(state);
+            state += QStringLiteral("\n") + EngineText(report.StorageReason);
+        SetState(row, state);
         table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
         bar->setFormat(report.Outcome == soDone ? tr("done") : tr("not erased"));
     }

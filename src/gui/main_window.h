@@ -135,6 +135,8 @@ private:
     void ApplyStoredSettings();
     // Gives every control an accessible name.
     void NameControls();
+    // The smallest size and the first size and place of the window.
+    void FitToScreen();
     void ConnectHandlers();
     void FormCreate();
     // The six method boxes act as one choice that may also be empty.
