@@ -61,8 +61,10 @@ DrivesPage::DrivesPage(QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // What a drive is and its state share the width left; a long reason wraps in its column, and
+    // its row grows for it: the window keeps its width. A model cut short is whole in its tool tip.
+    table_->horizontalHeader()->setSectionResizeMode(ColWhat, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(ColState, QHeaderView::Stretch);
-    // A long reason wraps in its column, and its row grows for it: the window keeps its width.
     table_->setWordWrap(true);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     finish_->addItem(tr("No last step"), static_cast<int>(TDriveFinish::None));
@@ -133,7 +135,9 @@ void DrivesPage::Refresh() {
         name->setCheckState(Qt::Unchecked);
         table_->setItem(row, ColDrive, name);
         table_->setItem(row, ColSize, new QTableWidgetItem(Text(HumanBytes(drive.size))));
-        table_->setItem(row, ColWhat, new QTableWidgetItem(WhatItIs(drive)));
+        auto* what = new QTableWidgetItem(WhatItIs(drive));
+        what->setToolTip(what->text());
+        table_->setItem(row, ColWhat, what);
         table_->setItem(row, ColSerial, new QTableWidgetItem(Text(drive.serial)));
         SetState(row, refusal.empty() ? tr("free") : tr("refused: %1").arg(EngineText(refusal)));
         auto* bar = new QProgressBar(table_);

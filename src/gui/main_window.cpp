@@ -146,10 +146,30 @@ void TForm1::FitToScreen() {
     ui->Image1->setMinimumHeight(ui->Image1->maximumHeight() / 2);
     // First shown as large as the pages like, within the screen, in its middle.
     if (const QScreen* desktop = screen()) {
-        const QRect free = desktop->availableGeometry();
-        const QSize size = sizeHint().boundedTo(free.size()).expandedTo(minimumSizeHint());
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+        const QSize size = WholeSize().boundedTo(Room()).expandedTo(minimumSizeHint());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, desktop->availableGeometry()));
     }
+}
+
+QSize TForm1::WholeSize() const {
+    QSize least;
+    QSize whole;
+    for (int index = 0; index < ui->PageControl1->count(); ++index) {
+        QWidget* page = ui->PageControl1->widget(index);
+        least = least.expandedTo(page->minimumSizeHint());
+        const auto* area = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        whole = whole.expandedTo(area ? area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0)
+                                      : page->sizeHint());
+    }
+    // The smallest size has the banner cut to half: whole here.
+    const QSize banner(0, ui->Image1->maximumHeight() - ui->Image1->minimumHeight());
+    return minimumSizeHint() + banner + (whole - least).expandedTo(QSize(0, 0));
+}
+
+QSize TForm1::Room() const {
+    // The title bar that the window manager adds is not in the window's size: room is left for one.
+    const QScreen* desktop = screen();
+    return desktop ? desktop->availableGeometry().size() - QSize(0, 2 * fontMetrics().height()) : WholeSize();
 }
 
 void TForm1::NameControls() {
@@ -611,9 +631,11 @@ void TForm1::AddEraseExtras() {
     setTabOrder(ui->PageControl1, itemList_->Rows());
     setTabOrder(itemList_->Rows(), itemList_->Remove());
     setTabOrder(itemList_->Remove(), itemList_->Erase());
-    // The window fits the list while it is shown and shrinks back once it is gone.
+    // The window grows for the list where the screen has room (the page scrolls where it has
+    // not), and keeps the size the user gave it once the list is gone.
     connect(itemList_, &ItemList::Changed, this, [this] {
         if (itemList_->Count() == 0) itemList_->hide();
+        else resize(size().expandedTo(WholeSize().boundedTo(Room())));
     });
 }
 
