@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "gui/dialogs.h"
+#include "gui/engine_texts.h"
 #include "gui/report_saver.h"
 #include "privileged/helper_client.h"
 #include "text/format.h"
@@ -71,7 +72,12 @@ DrivesPage::DrivesPage(QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // What a drive is and its state share the width left; a long reason wraps in its column, and
+    // its row grows for it: the window keeps its width. A model cut short is whole in its tool tip.
+    table_->horizontalHeader()->setSectionResizeMode(ColWhat, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(ColState, QHeaderView::Stretch);
+    table_->setWordWrap(true);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     finish_->addItem(tr("No last step"), static_cast<int>(TDriveFinish::None));
     finish_->addItem(tr("Then have the drive zero every block"), static_cast<int>(TDriveFinish::Zero));
     finish_->addItem(tr("Then have the drive discard every block"), static_cast<int>(TDriveFinish::Discard));
@@ -146,9 +152,11 @@ void DrivesPage::Refresh() {
         name->setCheckState(Qt::Unchecked);
         table_->setItem(row, ColDrive, name);
         table_->setItem(row, ColSize, new QTableWidgetItem(Text(HumanBytes(drive.size))));
-        table_->setItem(row, ColWhat, new QTableWidgetItem(WhatItIs(drive)));
+        auto* what = new QTableWidgetItem(WhatItIs(drive));
+        what->setToolTip(what->text());
+        table_->setItem(row, ColWhat, what);
         table_->setItem(row, ColSerial, new QTableWidgetItem(Text(drive.serial)));
-        table_->setItem(row, ColState, new QTableWidgetItem(refusal.empty() ? tr("free") : tr("refused: %1").arg(Text(refusal))));
+        SetState(row, refusal.empty() ? tr("free") : tr("refused: %1").arg(EngineText(refusal)));
         auto* bar = new QProgressBar(table_);
         bar->setRange(0, 1000);
         bar->setValue(0);
@@ -169,6 +177,13 @@ bool DrivesPage::CheckDrive(const QString& path, bool checked) {
         return true;
     }
     return false;
+}
+
+void DrivesPage::SetState(int row, const QString& state) {
+    QTableWidgetItem* cell = table_->item(row, ColState);
+    if (cell == nullptr) table_->setItem(row, ColState, cell = new QTableWidgetItem);
+    cell->setText(state);
+    cell->setToolTip(state);
 }
 
 int DrivesPage::RowOf(const std::string& path) const {
@@ -274,7 +289,7 @@ void DrivesPage::StartErase() {
     if (!started) return;
     for (const platform::Drive& drive : chosen_) {
         const int row = RowOf(drive.path);
-        if (row >= 0) table_->item(row, ColState)->setText(asUser_ ? tr("waiting for an administrator's consent") : tr("waiting"));
+        if (row >= 0) SetState(row, asUser_ ? tr("waiting for an administrator's consent") : tr("waiting"));
     }
     UpdateButtons();
     poll_->start();
@@ -313,17 +328,18 @@ void DrivesPage::EraseDone() {
         if (report.Outcome == soDone) {
             bar->setValue(1000);
             state = report.Verified ? tr("erased and verified") : tr("erased");
-            if (report.FinishDone) state += QStringLiteral("; ") + Text(report.FinishReason);
+            if (report.FinishDone) state += QStringLiteral("; ") + EngineText(report.FinishReason);
             if (report.FirmwareErase)
                 state += QStringLiteral("; ") + Text(report.FirmwareErase->Command + ", " + report.FirmwareErase->ReadBack);
         } else if (report.Outcome == soInterrupted) {
             state = tr("cancelled: not erased (%1 written)").arg(Text(HumanBytes(report.BytesOverwritten)));
         } else {
-            state = tr("failed: not erased (%1 written): %2").arg(Text(HumanBytes(report.BytesOverwritten)), Text(report.Reason));
+            state = tr("failed: not erased (%1 written): %2")
+                        .arg(Text(HumanBytes(report.BytesOverwritten)), EngineText(report.Reason));
         }
         if (report.Storage != svInPlace && !report.StorageReason.empty())
-            state += QStringLiteral("\n") + Text(report.StorageReason);
-        table_->item(row, ColState)->setText(state);
+            state += QStringLiteral("\n") + EngineText(report.StorageReason);
+        SetState(row, state);
         table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
         bar->setFormat(report.Outcome == soDone ? tr("done") : tr("not erased"));
     }
@@ -332,10 +348,10 @@ void DrivesPage::EraseDone() {
         for (const platform::Drive& drive : chosen_) {
             const int row = RowOf(drive.path);
             if (row < 0) continue;
-            table_->item(row, ColState)->setText(tr("not erased: %1").arg(Text(whyNot_)));
+            SetState(row, tr("not erased: %1").arg(EngineText(whyNot_)));
             table_->item(row, ColDrive)->setCheckState(Qt::Unchecked);
         }
-        summary_->setText(tr("No drive was erased: %1.").arg(Text(whyNot_)));
+        summary_->setText(tr("No drive was erased: %1.").arg(EngineText(whyNot_)));
         UpdateButtons();
         emit EraseFinished();
         return;

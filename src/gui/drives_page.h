@@ -71,6 +71,8 @@ private:
     void ShowProgress();
     void EraseDone();
     int RowOf(const std::string& path) const;
+    // What a row says of its drive: free, refused and why, what its erase came to.
+    void SetState(int row, const QString& state);
     void UpdateButtons();
 
     std::function<void(TShredder&)> configure_;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLatin1Char>
 
+#include "gui/engine_texts.h"
 #include "gui/main_window.h"
 #include "text/format.h"
 
@@ -16,13 +17,13 @@ QString PathText(const std::string& path) { return QFile::decodeName(QByteArray:
 QString LocalText(const std::string& text) { return QString::fromLocal8Bit(QByteArray::fromStdString(text)); }
 
 QString ReasonOf(const TShredReport& report) {
-    if (!report.Reason.empty()) return LocalText(report.Reason);
+    if (!report.Reason.empty()) return EngineText(report.Reason);
     if (report.Error != 0) return LocalText(SystemErrorText(report.Error));
     return QString::fromStdString(TranslateText(ShredStepName(report.Step)));
 }
 
 QString ReasonOf(const TPlannedItem& planned) {
-    if (!planned.Reason.empty()) return LocalText(planned.Reason);
+    if (!planned.Reason.empty()) return EngineText(planned.Reason);
     return QString::fromStdString(TranslateText(ShredStepName(planned.Step)));
 }
 

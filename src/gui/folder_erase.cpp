@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/dialogs.h"
+#include "gui/engine_texts.h"
 #include "gui/erase_common.h"
 #include "gui/folder_progress.h"
 #include "gui/main_window.h"
@@ -107,7 +108,7 @@ void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QStr
         const QString erased = QString::number(totals.FilesErased);
         if (result == TEraseResult::SegmentOnly) {
             // Kept on purpose, so never the green of an erase.
-            show(TForm1::tr("Overwritten....    ") + LocalText(ResultLine(totals, job->Options())),
+            show(TForm1::tr("Overwritten....    ") + EngineText(ResultLine(totals, job->Options())),
                  kMayRemainStyle, storage.InPlace() ? QString() : storage.Verdict());
         } else if (!storage.InPlace()) {
             show(TForm1::tr("Erased....    (%1) Files Deleted").arg(erased) + QStringLiteral(", ") + storage.Summary(),
@@ -129,7 +130,7 @@ void FolderErase::ShowResult(QLabel* line, QPushButton* reportButton, const QStr
                                        : QString();
     if (result == TEraseResult::Partial) {
         // Some went, some stayed: the counts first, in the job's words, and never as a failure.
-        const QString counts = LocalText(ResultLine(totals, job->Options()));
+        const QString counts = EngineText(ResultLine(totals, job->Options()));
         show(TForm1::tr("Incomplete....    ") + counts + (firstItem.isEmpty() ? QString() : QStringLiteral("    ") + firstItem) +
                  leftInPlace,
              kMayRemainStyle, storage.InPlace() ? QString() : storage.Verdict());

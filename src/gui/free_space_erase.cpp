@@ -4,6 +4,7 @@
 
 #include "engine/free_space.h"
 #include "gui/dialogs.h"
+#include "gui/engine_texts.h"
 #include "gui/erase_common.h"
 #include "gui/free_space_group.h"
 #include "gui/main_window.h"
@@ -65,7 +66,7 @@ void FreeSpaceErase::Finish(TShredOutcome outcome) {
                                                            : TForm1::tr("unknown");
         const QString why = !wipe                           ? TForm1::tr("the wipe gave no report")
                             : wipe->StorageReason.empty() ? TForm1::tr("no reason was given")
-                                                          : LocalText(wipe->StorageReason);
+                                                          : EngineText(wipe->StorageReason);
         form_.freeSpace_->ShowResult(TForm1::tr("Wiped....    %1: %2").arg(words, why), kMayRemainStyle);
         if (form_.ui->CheckBox4->isChecked()) form_.close();
         return;

@@ -40,10 +40,11 @@ FreeSpaceGroup::FreeSpaceGroup(QWidget* parent)
     result_->setMinimumHeight(result_->fontMetrics().height());
     QSizePolicy policy = result_->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
-    // A verdict's reason can be longer than the window is wide: the line shows its start and the
-    // whole in its tool tip (and the message after the wipe), and never widens the window.
+    // A verdict's reason can be longer than the window is wide: the line wraps (a path without
+    // blanks is cut, whole in its tool tip) and never widens the window.
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     result_->setSizePolicy(policy);
+    result_->setWordWrap(true);
     result_->hide();
 
     auto* layout = new QGridLayout(this);

@@ -78,6 +78,9 @@ ItemList::ItemList(QWidget* parent)
 
     QSizePolicy keep = result_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
+    // A long result wraps within the list's width (a path without blanks is cut): it never widens
+    // the window.
+    keep.setHorizontalPolicy(QSizePolicy::Ignored);
     result_->setSizePolicy(keep);
     result_->setMinimumHeight(result_->fontMetrics().height());
     result_->setWordWrap(true);

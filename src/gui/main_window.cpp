@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
@@ -21,6 +23,7 @@
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "gui/drives_page.h"
+#include "gui/engine_texts.h"
 #include "gui/erase_common.h"
 #include "gui/file_erase.h"
 #include "gui/folder_erase.h"
@@ -60,6 +63,11 @@ std::int32_t IntegerFromText(const QString& text) {
     return value;
 }
 
+// A button's name for a screen reader: its text without the accelerator's mark.
+void NameAfterText(QAbstractButton* button) {
+    button->setAccessibleName(QString(button->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -75,16 +83,17 @@ TForm1::TForm1(QWidget* parent)
     LoadResources();
     ui->setupUi(this);
     AddEraseExtras();
-    // A single fixed border with the system menu and minimise, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->Label7->setText(QString::fromLatin1(kMakerWebAddress));
     ui->Label3->setText(QStringLiteral("Vantor v ") + QString::fromLatin1(kVersion));
-    // The result lines keep their row while empty or hidden, so a result never resizes the window.
+    // The result lines keep their row while empty or hidden. A long result wraps within the
+    // width the rows above give it (a path without blanks is cut, whole in the tool tip): it
+    // never widens the window.
     for (QLabel* result : {ui->Label2, ui->Label5}) {
         result->setMinimumHeight(result->fontMetrics().height());
+        result->setWordWrap(true);
         QSizePolicy policy = result->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
         result->setSizePolicy(policy);
     }
     // The single-file erase's bar is shown while that erase runs: an empty bar under the tabs
@@ -93,17 +102,13 @@ TForm1::TForm1(QWidget* parent)
     barPolicy.setRetainSizeWhenHidden(true);
     ui->ProgressBar1->setSizePolicy(barPolicy);
     ui->ProgressBar1->hide();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    if (const QScreen* desktop = screen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), desktop->availableGeometry()));
-    }
 
     AddPagesOfOthers();
     ApplyStoredSettings();
     ConnectHandlers();
     FormCreate();
     NameControls();
+    FitToScreen();
 }
 
 void TForm1::AddPagesOfOthers() {
@@ -124,12 +129,50 @@ void TForm1::AddPagesOfOthers() {
     // The erasure record's fields (organisation, operator, ...), a section of the Settings page.
     auto* fields = new ReportFieldsBox(ui->TabSheet2);
     fields->setObjectName(QStringLiteral("ReportFields"));
-    auto* settingsPage = static_cast<QBoxLayout*>(ui->TabSheet2->layout());
     auto* column = new QVBoxLayout;
-    settingsPage->removeWidget(ui->GroupBox4);
+    ui->SettingsLayout->removeWidget(ui->GroupBox4);
     column->addWidget(ui->GroupBox4);
     column->addWidget(fields);
-    settingsPage->addLayout(column, 221);
+    ui->SettingsLayout->addLayout(column, 221);
+}
+
+void TForm1::FitToScreen() {
+    // The pages scroll rather than grow the window: each is as wide as its rows need (no
+    // sideways scrolling), and the Eraser page's erases, their buttons and result lines, are
+    // whole at the smallest height. Everything else the window's size needs follows from there.
+    for (QScrollArea* area : {ui->EraserScroll, ui->SettingsScroll}) {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setMinimumWidth(area->widget()->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    }
+    ui->EraserScroll->setMinimumHeight(ui->EraserContents->minimumSizeHint().height());
+    // The banner gives up its lower half first, on a screen too low for it whole.
+    ui->Image1->setMinimumHeight(ui->Image1->maximumHeight() / 2);
+    // First shown as large as the pages like, within the screen, in its middle.
+    if (const QScreen* desktop = screen()) {
+        const QSize size = WholeSize().boundedTo(Room()).expandedTo(minimumSizeHint());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, desktop->availableGeometry()));
+    }
+}
+
+QSize TForm1::WholeSize() const {
+    QSize least;
+    QSize whole;
+    for (int index = 0; index < ui->PageControl1->count(); ++index) {
+        QWidget* page = ui->PageControl1->widget(index);
+        least = least.expandedTo(page->minimumSizeHint());
+        const auto* area = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        whole = whole.expandedTo(area ? area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0)
+                                      : page->sizeHint());
+    }
+    // The smallest size has the banner cut to half: whole here.
+    const QSize banner(0, ui->Image1->maximumHeight() - ui->Image1->minimumHeight());
+    return minimumSizeHint() + banner + (whole - least).expandedTo(QSize(0, 0));
+}
+
+QSize TForm1::Room() const {
+    // The title bar that the window manager adds is not in the window's size: room is left for one.
+    const QScreen* desktop = screen();
+    return desktop ? desktop->availableGeometry().size() - QSize(0, 2 * fontMetrics().height()) : WholeSize();
 }
 
 void TForm1::NameControls() {
@@ -154,10 +197,9 @@ void TForm1::NameControls() {
     for (const auto& [widget, name] : named) widget->setAccessibleName(name);
     for (QPushButton* report : findChildren<QPushButton*>(QStringLiteral("SaveReport")))
         report->setAccessibleName(tr("Save the report of the last erase"));
-    // The rest say what their text says, without the accelerator's mark.
+    // The rest say what their text says.
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
-            button->setAccessibleName(QString(button->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+        if (button->accessibleName().isEmpty() && !button->text().isEmpty()) NameAfterText(button);
     }
 }
 
@@ -182,7 +224,7 @@ void TForm1::ApplyStoredSettings() {
     // A trim done or refused concerns no single item: the status bar tells it.
     ShredderObj.OnNotice = [this](TShredder&, const std::string& notice) {
         reportSaver_->Note(notice);
-        guiCalls_->Post([this, text = QString::fromLocal8Bit(QByteArray::fromStdString(notice))] {
+        guiCalls_->Post([this, text = EngineText(notice)] {
             // A line of the status bar starts as a sentence does.
             ui->StatusBar1->showMessage(text.isEmpty() ? text : text.front().toUpper() + text.mid(1));
         });
@@ -228,6 +270,9 @@ void TForm1::ConnectHandlers() {
     for (QCheckBox* box : {ui->CheckBox5, ui->CheckBox6, ui->CheckBox7, ui->CheckBox8, ui->CheckBox9, ui->CheckBox10}) {
         Bind(box, &QCheckBox::clicked, [box](TForm1* form) { form->MethodBoxClick(box); });
     }
+    // Ctrl+Q reaches the window from the progress dialogs too, which are windows of their own
+    // while an erase runs; closeEvent asks first.
+    ui->Exit1->setShortcutContext(Qt::ApplicationShortcut);
     // The path boxes take typing and pasting; their pickers open from "...".
     ui->Label7->installEventFilter(this);
     connect(ui->sePasses, &QSpinBox::valueChanged, this, [this] { UpdateMethodLabels(); });
@@ -237,6 +282,8 @@ void TForm1::UpdateMethodLabels() {
     const int passes = ui->sePasses->value();
     ui->CheckBox8->setText(tr("Ones - %n Passes", nullptr, passes));
     ui->CheckBox10->setText(tr("Pseudorandom - %n Passes", nullptr, passes));
+    // A screen reader says the count the box shows.
+    for (QAbstractButton* box : {ui->CheckBox8, ui->CheckBox10}) NameAfterText(box);
 }
 
 void TForm1::FormCreate() {
@@ -313,6 +360,7 @@ ErasePlan TForm1::Plan(const std::string& item, EraseScope scope, bool judge, Pl
 void TForm1::PlanThen(const QString& heading, const QStringList& items, EraseScope scope,
                       std::function<void(const std::vector<ErasePlan>&)> next) {
     const bool judge = ShredderObj.IntCheckStorage;
+    const bool clearNames = ShredderObj.IntClearNames;
     planProgress_ = std::make_unique<PlanProgress>(heading, cancel_);
     ui->StatusBar1->showMessage(tr("Counting..."));
     counting_ = true;
@@ -320,9 +368,14 @@ void TForm1::PlanThen(const QString& heading, const QStringList& items, EraseSco
     std::vector<std::string> paths;
     for (const QString& item : items) paths.push_back(FileSystemPath(item));
     RunOnWorker(
-        [this, paths = std::move(paths), scope, judge, plans, &counters = planProgress_->Counters()] {
+        [this, paths = std::move(paths), scope, judge, clearNames, plans, &counters = planProgress_->Counters()] {
             for (std::size_t i = 0; i < paths.size() && !cancel_; ++i) {
-                (*plans)[i] = Plan(paths[i], scope, judge, &counters);
+                ErasePlan& plan = (*plans)[i];
+                plan = Plan(paths[i], scope, judge, &counters);
+                // The names and attribute values the erase would leave: said in the question, not
+                // found out after the erase.
+                if (judge && !plan.namedRefused && plan.kind != platform::EntryKind::Missing)
+                    plan.storage.Add(JudgeLeftovers(paths[i], clearNames));
             }
         },
         [this, plans, next = std::move(next)] {
@@ -476,6 +529,9 @@ void TForm1::FinishErase(std::exception_ptr error) {
             }
         }
     } closeAfter{this};
+    // A close was asked for and answered: the window goes as soon as the work has stopped, and no
+    // result or box of the stopped work holds it open.
+    if (closeWhenDone_) return;
     if (error) {
         ShowHandlerError(error);
         return;
@@ -581,9 +637,11 @@ void TForm1::AddEraseExtras() {
     setTabOrder(ui->PageControl1, itemList_->Rows());
     setTabOrder(itemList_->Rows(), itemList_->Remove());
     setTabOrder(itemList_->Remove(), itemList_->Erase());
-    // The window fits the list while it is shown and shrinks back once it is gone.
+    // The window grows for the list where the screen has room (the page scrolls where it has
+    // not), and keeps the size the user gave it once the list is gone.
     connect(itemList_, &ItemList::Changed, this, [this] {
         if (itemList_->Count() == 0) itemList_->hide();
+        else resize(size().expandedTo(WholeSize().boundedTo(Room())));
     });
 }
 

@@ -135,6 +135,12 @@ private:
     void ApplyStoredSettings();
     // Gives every control an accessible name.
     void NameControls();
+    // The smallest size and the first size and place of the window.
+    void FitToScreen();
+    // The size at which no page needs to scroll.
+    QSize WholeSize() const;
+    // What the screen leaves for the window.
+    QSize Room() const;
     void ConnectHandlers();
     void FormCreate();
     // The six method boxes act as one choice that may also be empty.

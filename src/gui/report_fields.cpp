@@ -13,6 +13,15 @@ namespace vantor {
 
 namespace {
 
+// The labels of report::FieldTable() as lupdate finds them, so that the box shows them translated.
+[[maybe_unused]] constexpr const char* kLabels[] = {
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Organisation"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Operator"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Customer or case"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Asset tag"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Notes"),
+};
+
 bool IsNotes(const report::FieldInfo& field) { return field.member == &report::RecordFields::Notes; }
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

@@ -2,10 +2,14 @@
 // start-up, of the list of items a file manager handed over and of the one question before their
 // erase on storage that warns, and of the whole-folder and free-space progress dialogs part-way,
 // into the folder given (scripts/screenshots runs it under Xvfb for the README). The window speaks the desktop's
-// language; pictures of a translated window are named with it ("eraser-page-de.png").
+// language; pictures of a translated window are named with it ("eraser-page-de.png"). With --fit, the
+// whole screen with the window on it after a long result instead.
 #include <QCoreApplication>
 #include <QDir>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
@@ -64,12 +68,55 @@ QStringList MakeSelection(const QTemporaryDir& temp) {
             root.filePath(QStringLiteral("Documents/old-projects")), root.filePath(QStringLiteral("Documents/tax-2019"))};
 }
 
+// The whole screen with the window as first shown on it, after a folder erase on ext4 by a user
+// who may not checkpoint the journal: the long result line wraps inside the window.
+int ShowFit(const QString& path) {
+    QTemporaryDir temp;
+    const QDir root(temp.path());
+    root.mkpath(QStringLiteral("Documents/old-projects/drafts"));
+    for (const char* name : {"Documents/old-projects/plan.odt", "Documents/old-projects/drafts/report.odt"}) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly)) file.write("draft");
+    }
+    vantor::TForm1 window;
+    window.ShredderObj.IntCheckStorage = false;
+    window.findChild<QCheckBox*>(QStringLiteral("ckConfirmErase"))->setChecked(false);
+    // What the engine reports to such a user; as root here, the journal would be checkpointed.
+    const vantor::TItemReportEvent real = window.ShredderObj.OnItemReport;
+    window.ShredderObj.OnItemReport = [real](vantor::TShredder& sender, const vantor::TShredReport& report) {
+        vantor::TShredReport told = report;
+        if (told.Outcome == vantor::soDone && told.Kind == vantor::platform::EntryKind::Regular) {
+            told.NamesMayRemain = true;
+            told.NamesReason = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
+                               "until the journal is checkpointed, which needs root";
+        }
+        real(sender, told);
+    };
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(root.filePath(QStringLiteral("Documents/old-projects")));
+    window.findChild<QPushButton*>(QStringLiteral("Button5"))->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (window.Erasing() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
+    const QPixmap screen = window.screen()->grabWindow(0);
+    if (!screen.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("%s: window %dx%d, smallest %dx%d, on a screen of %dx%d (logical pixels)\n", qPrintable(path),
+                window.width(), window.height(), window.minimumSizeHint().width(), window.minimumSizeHint().height(),
+                window.screen()->size().width(), window.screen()->size().height());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     vantor::Application app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--fit") return ShowFit(QString::fromLocal8Bit(argv[2]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER | --fit PICTURE\n", argv[0]);
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));

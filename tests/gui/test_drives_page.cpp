@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include "gui/drives_page.h"
+#include "gui/main_window.h"
 #include "gui_support.h"
 #include "support/drive_fixtures.h"
 
@@ -186,6 +188,44 @@ TEST(DrivesPage, CancelStopsEveryDriveMidwayAndNoneIsErased) {
 
 // "Save report..." shows once a drive erase is over and writes its record: the drive erased, with
 // the method and the result the erase came to, counted as the erase job counts it.
+// A drive mounted between its check and its erase is refused then, with a reason as long as its
+// mount point: the row says all of it, wrapped, and the window keeps its size.
+TEST(DrivesPage, ALongFailureWrapsInItsRowAndTheWindowKeepsItsSize) {
+    MarkedDrive drive(8, "PAGE-LONG-");
+    if (drive.Device().empty()) GTEST_SKIP() << drive.Reason();
+    const TempDir where;
+    const std::string mountPoint = where / ("mounted-after-it-was-checked-" + std::string(100, 'm'));
+    MakeDirs(mountPoint);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { Shell("umount " + ShellQuoted(at) + " 2>/dev/null"); }
+    } unmount{mountPoint};
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    window.show();
+    auto* page = window.findChild<DrivesPage*>();
+    ASSERT_NE(page, nullptr);
+    window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentWidget(page);
+    ASSERT_TRUE(page->CheckDrive(QString::fromStdString(drive.Device())));
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
+    if (Shell("mkfs.ext4 -q -F " + ShellQuoted(drive.Device()) + " >/dev/null 2>&1") != 0 ||
+        Shell("mount " + ShellQuoted(drive.Device()) + " " + ShellQuoted(mountPoint)) != 0)
+        GTEST_SKIP() << "the drive cannot be given a file system and mounted here";
+
+    QSignalSpy finished(page, &DrivesPage::EraseFinished);
+    page->EraseButton()->click();
+    ASSERT_TRUE(finished.wait(60000));
+    QCoreApplication::processEvents();
+
+    const QString state = StateOf(*page, drive.Device());
+    EXPECT_TRUE(state.startsWith(QStringLiteral("failed: not erased (0 B written): in use: "))) << state.toStdString();
+    EXPECT_TRUE(state.endsWith(QString::fromStdString(mountPoint))) << state.toStdString();
+    const int row = RowOf(*page, drive.Device());
+    EXPECT_GT(page->Table()->rowHeight(row), 2 * page->Table()->fontMetrics().height()) << "the reason is not wrapped";
+    EXPECT_EQ(window.size(), size);
+}
+
 TEST(DrivesPage, SaveReportWritesTheRecordOfTheDriveErase) {
 #if !defined(VANTOR_HAVE_REPORT)
     GTEST_SKIP() << "this build has no report module";

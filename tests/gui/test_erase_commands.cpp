@@ -565,38 +565,49 @@ TEST_F(EraseCommandsTest, TheWindowAnswersWhileTheWorkerIsHeld) {
     EXPECT_EQ(dialogs.calls, Calls{});
 }
 
-// Closing asks first. "Yes" cancels the erase, and the window closes only once the worker has
-// stopped and the results are in; "No" lets the erase run on, the window open.
+// Closing asks first, and so does Ctrl+Q, pressed where the user is while an erase runs: in its
+// progress dialog. "Yes" cancels the erase, and the window closes once the worker has stopped,
+// with no box after it; "No" lets the erase run on, the window open.
 TEST_F(EraseCommandsTest, ClosingDuringAnEraseAsksAndThenWaitsForTheWorker) {
     const char kQuestion[] = "Question:An erase is running. Cancel it and close Vantor once it has stopped?";
-    for (const bool cancelIt : {true, false}) {
-        SCOPED_TRACE(cancelIt ? "cancel and close" : "keep erasing");
-        window.show();
-        dialogs.calls.clear();
-        dialogs.questionAnswer = cancelIt;
-        const std::string root = temp / (cancelIt ? "cancelled" : "kept");
-        MakeDirs(root);
-        WriteFilled(root + "/big", 4 * 65536, 0x55);
-        gate.Reset();
-        StartHeldFolderErase(root);
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Case> ways = {
+        {"close button", [&] { window.close(); }},
+        {"Ctrl+Q in the progress dialog",
+         [&] {
+             ASSERT_TRUE(QTest::qWaitFor([] { return !VisibleProgressDialogs().empty(); }, 30000));
+             QDialog* progress = VisibleProgressDialogs().front();
+             QApplication::setActiveWindow(progress);
+             QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& way : ways) {
+        for (const bool cancelIt : {true, false}) {
+            SCOPED_TRACE(std::string(way.how) + (cancelIt ? ": cancel and close" : ": keep erasing"));
+            window.show();
+            dialogs.calls.clear();
+            dialogs.questionAnswer = cancelIt;
+            const std::string root = temp / (std::string(cancelIt ? "cancelled " : "kept ") + way.how);
+            MakeDirs(root);
+            WriteFilled(root + "/big", 4 * 65536, 0x55);
+            gate.Reset();
+            StartHeldFolderErase(root);
 
-        window.close();
-        ASSERT_FALSE(dialogs.calls.empty());
-        EXPECT_EQ(dialogs.calls[0].rfind(kQuestion, 0), 0u) << dialogs.calls[0];
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window.isVisible()) << "closed in the middle of a pass";
-        EXPECT_TRUE(window.Erasing());
+            way.close();
+            ASSERT_FALSE(dialogs.calls.empty());
+            EXPECT_EQ(dialogs.calls[0].rfind(kQuestion, 0), 0u) << dialogs.calls[0];
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.isVisible()) << "closed in the middle of a pass";
+            EXPECT_TRUE(window.Erasing());
 
-        gate.Open();
-        WaitForErase();
-        EXPECT_EQ(window.isVisible(), !cancelIt);
-        if (cancelIt) {
-            EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Cancelled....    ")));
-            ASSERT_EQ(dialogs.calls.size(), 2u);
-            EXPECT_EQ(dialogs.calls[1].rfind("Warning:The operation was cancelled.", 0), 0u) << dialogs.calls[1];
-        } else {
-            EXPECT_EQ(dialogs.calls, (Calls{dialogs.calls[0]}));
-            EXPECT_FALSE(PathExists(root));
+            gate.Open();
+            WaitForErase();
+            EXPECT_EQ(window.isVisible(), !cancelIt);
+            EXPECT_EQ(dialogs.calls, (Calls{dialogs.calls[0]})) << "a box after the question";
+            EXPECT_EQ(PathExists(root + "/big"), cancelIt);
         }
     }
 }

@@ -15,6 +15,11 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -25,8 +30,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/free_space.h"
+#include "engine/attributes.h"
+#include "engine/names.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/storage_warning.h"
 #include "gui/work_progress.h"
 #include "gui_support.h"
 #include "support/fixtures.h"
@@ -153,37 +161,50 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
 }
 
 // The result line reads the verdicts of the reports: any item whose storage may keep its data
-// turns the plain success into an orange line that says which verdict and why; no box follows.
+// turns the plain success into an orange line that says which verdict and why, or what may
+// remain and what would remove it; the whole is in its tool tip, no box follows, and however long
+// the line, it wraps and the window keeps its size.
 TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace) {
+    const std::string ext4Names = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
+                                  "until the journal is checkpointed, which needs root";
     struct Case {
         TStorageVerdict verdict;
-        const char* line;
+        std::string line;
         bool namesMayRemain = false;  // the file system keeps the erased names out of reach
         bool attributesMayRemain = false;  // or the values of the attributes
+        std::string reason = "injected reason";
     };
     const std::vector<Case> cases = {
         {svInPlace, "Successfuly Erased....    (2) Files Deleted"},
         {svUnknown, "Successfuly Erased....    (2) Files Deleted"},
         {svCopiesMayRemain, "Erased....    (2) Files Deleted, but copies may remain: injected reason"},
         {svNotReachable, "Erased....    (2) Files Deleted, but overwriting could not reach the old data: injected reason"},
-        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: names may remain: injected reason", true},
-        {svInPlace, "Erased....    (2) Files Deleted, but copies may remain: attribute values may remain: injected reason",
-         false, true}};
+        {svInPlace, "Erased....    (2) Files Deleted, but their names may remain on this drive.", true},
+        {svInPlace, "Erased....    (2) Files Deleted, but values of their extended attributes may remain on this drive.",
+         false, true},
+        {svInPlace,
+         "Erased....    (2) Files Deleted, but their names may remain on this drive. A free-space wipe of this drive "
+         "as administrator would remove them.",
+         true, false, ext4Names},
+        {svCopiesMayRemain, "Erased....    (2) Files Deleted, but copies may remain: " + ext4Names + " " + ext4Names,
+         false, false, ext4Names + " " + ext4Names}};
     window.ShredderObj.IntCheckStorage = false;
     const TItemReportEvent real = window.ShredderObj.OnItemReport;
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
     int index = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(StorageVerdictName(c.verdict));
+        SCOPED_TRACE(c.line);
         window.ShredderObj.OnItemReport = [&](TShredder& sender, const TShredReport& report) {
             TShredReport told = report;
             if (told.Kind == platform::EntryKind::Regular && told.Path.back() == 'b') {
                 told.Storage = c.verdict;
                 const bool noted = c.namesMayRemain || c.attributesMayRemain;
-                told.StorageReason = noted ? "" : "injected reason";
+                told.StorageReason = noted ? "" : c.reason;
                 told.NamesMayRemain = c.namesMayRemain;
-                told.NamesReason = c.namesMayRemain ? "injected reason" : "";
+                told.NamesReason = c.namesMayRemain ? c.reason : "";
                 told.AttributesMayRemain = c.attributesMayRemain;
-                told.AttributesReason = c.attributesMayRemain ? "injected reason" : "";
+                told.AttributesReason = c.attributesMayRemain ? c.reason : "";
             }
             real(sender, told);
         };
@@ -193,9 +214,126 @@ TEST_F(EraseExtrasTest, TheResultLineIsThePlainSuccessOnlyWhenEveryItemIsInPlace
         Erase("Button5");
 
         EXPECT_EQ(dialogs.calls, Calls{});
-        EXPECT_EQ(FolderResult()->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(FolderResult()->text(), QString::fromStdString(c.line));
         EXPECT_EQ(FolderResult()->styleSheet() == kErasedStyle, FolderResult()->text().startsWith(QStringLiteral("Success")));
+        if (FolderResult()->styleSheet() != kErasedStyle) {
+            EXPECT_TRUE(FolderResult()->toolTip().contains(QString::fromStdString(c.reason)));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), size);
     }
+}
+
+// Where the erase would leave the names on the device, the question before it says so, with
+// why, and is asked even with the question turned off; the result line then says it once more.
+// Switching off the step that clears names leaves them on any file system that keeps them on a
+// device, root's included.
+TEST_F(EraseExtrasTest, TheQuestionSaysWhenNamesMayRemain) {
+    const std::string root = MakeTree(temp / "tree", {"a", "b"});
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string kept = JudgeNames(folder, false).reason;
+    ::close(folder);
+    if (kept.empty()) GTEST_SKIP() << "the temporary folder keeps no names on a device (tmpfs)";
+    window.ShredderObj.IntClearNames = false;
+    SetBox("Edit2", root);
+    for (const bool erase : {false, true}) {
+        SCOPED_TRACE(erase ? "erase anyway" : "cancel");
+        dialogs.calls.clear();
+        dialogs.eraseAnywayAnswer = erase;
+        Erase("Button5");
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        const std::string& question = dialogs.calls[0];
+        EXPECT_TRUE(StartsWith(question, "EraseAnyway:")) << question;
+        EXPECT_NE(question.find("\n\nThe names of the erased items"), std::string::npos) << question;
+        EXPECT_NE(question.find("may remain on this storage:\n- " + kept + "\n"), std::string::npos) << question;
+        EXPECT_EQ(PathExists(root), !erase);
+    }
+    EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Erased....    (2) Files Deleted, but ")));
+    EXPECT_TRUE(FolderResult()->text().contains(QStringLiteral("their names")))
+        << FolderResult()->text().toStdString();
+}
+
+// What would remove names and values that only an administrator may clear: with the privileged
+// helper the window asks for consent, without it a free-space wipe as administrator; the question
+// and the result line say the same. Reasons no administrator's step clears get no such sentence.
+TEST(StorageWarning, SaysWhatWouldRemoveWhatAnAdministratorMayClear) {
+    const std::string ext4Names = "ext4 keeps deleted names in its journal and in the freed blocks of removed folders "
+                                  "until the journal is checkpointed, which needs root";
+    const std::string ext4Values = "ext4 keeps older copies of the inode and of its attribute block in its journal "
+                                   "until the journal is checkpointed, which needs root";
+    const std::string btrfsNames = "btrfs copies every changed folder block elsewhere and keeps the old copies, which "
+                                   "the erase cannot reach";
+    struct Case {
+        bool consent;
+        std::string names;
+        std::string values;
+        const char* remedy;  // null: none
+    };
+    const Case cases[] = {
+        {false, ext4Names, ext4Values, "A free-space wipe of this drive as administrator would remove them."},
+        {true, ext4Names, "", "Vantor will ask for an administrator's consent to clear them after the erase."},
+        {true, "", "security.selinux belongs to the kernel; " + ext4Values,
+         "Vantor will ask for an administrator's consent to clear them after the erase."},
+        {false, btrfsNames, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names + " / " + c.values);
+        EXPECT_EQ(StorageWarning::WhatRemovesThem(c.consent).toStdString(),
+                  c.consent ? cases[1].remedy : cases[0].remedy);
+        StorageWarning warning(c.consent);
+        if (!c.names.empty()) warning.AddNames(c.names);
+        if (!c.values.empty()) warning.AddAttributes(c.values);
+        EXPECT_FALSE(warning.InPlace());
+        const std::string question = warning.Question(QStringLiteral("/home/user/tree")).toStdString();
+        const std::string line = warning.Summary().toStdString();
+        for (const std::string& reason : {c.names, c.values})
+            if (!reason.empty()) {
+                EXPECT_NE(question.find(reason), std::string::npos) << question;
+            }
+        for (const std::string& said : {question, line}) {
+            if (c.remedy) {
+                EXPECT_NE(said.find(c.remedy), std::string::npos) << said;
+            }
+            EXPECT_EQ(said.find("administrator") != std::string::npos, c.remedy != nullptr) << said;
+        }
+    }
+}
+
+// The reasons the engine itself gives a normal user on ext4 are the ones an administrator's
+// checkpoint clears: the question before such a user's erase says so, and what would help.
+TEST(StorageWarning, ANormalUsersErasesOnExt4AreToldWhatAnAdministratorWouldClear) {
+    LoopImage image(16);
+    if (!image.Available()) GTEST_SKIP() << image.Reason();
+    const int folder = ::open(image.MountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The engine's verdicts for a user who may not checkpoint the journal.
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        const std::string said = JudgeNames(folder, true).reason + "\n" + JudgeAttributes(folder).reason;
+        _exit(::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+    }
+    ::close(pipe[1]);
+    ::close(folder);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    StorageWarning warning(false);
+    warning.AddNames(said.substr(0, said.find('\n')));
+    warning.AddAttributes(said.substr(said.find('\n') + 1));
+    const std::string question = warning.Question(QStringLiteral("tree")).toStdString();
+    EXPECT_NE(question.find("The names of the erased items and values of their extended attributes may remain"),
+              std::string::npos)
+        << question;
+    EXPECT_NE(question.find(StorageWarning::WhatRemovesThem(false).toStdString()), std::string::npos) << question;
 }
 
 // ---- verification and the report ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The main window: its state after start-up, the method choice, the menu, the pickers, drops onto
 // the path boxes, the web address; and the application's error box.
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -32,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/drives_page.h"
 #include "gui/item_list.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
@@ -87,7 +91,6 @@ protected:
 
 TEST_F(MainWindowTest, StartsOnTheEraserPageWithItsStoredSettings) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vantor"));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window can be resized";
     auto* pages = Find<QTabWidget>("PageControl1");
     EXPECT_EQ(pages->currentWidget(), Find<QWidget>("TabSheet1"));
     EXPECT_EQ(pages->tabPosition(), QTabWidget::South);
@@ -421,6 +424,43 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(unnamed, QStringList());
     EXPECT_EQ(Find<QPushButton>("Button4")->accessibleName(), QStringLiteral("Choose the folder to erase"));
     EXPECT_EQ(Find<QCheckBox>("CheckBox3")->accessibleName(), QStringLiteral("Delete Subfolder"));
+}
+
+// A screen reader says what the boxes show, the pass count included, as it changes.
+TEST_F(MainWindowTest, TheNamesOfTheMethodBoxesFollowThePassCount) {
+    Find<QSpinBox>("sePasses")->setValue(3);
+    const std::pair<const char*, const char*> boxes[] = {{"CheckBox8", "Ones - 3 Passes"},
+                                                         {"CheckBox10", "Pseudorandom - 3 Passes"}};
+    for (const auto& [name, said] : boxes) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Find<QCheckBox>(name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(QAccessible::Name), QString::fromLatin1(said)) << name;
+    }
+}
+
+// The window can be made as small as a 1366x768 screen allows, and a 1600x1000 one at twice the
+// scale (800x500, less a title bar): the tabs, every erase's button and its result line are
+// still whole; the pages scroll rather than grow the window.
+TEST_F(MainWindowTest, ItsSmallestSizeFitsSmallScreensWithEveryEraseWhole) {
+    const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+    EXPECT_LE(smallest.width(), 800);
+    EXPECT_LE(smallest.height(), 470);
+    EXPECT_GT(window.maximumWidth(), smallest.width()) << "the window cannot be resized";
+    window.resize(smallest);
+    QCoreApplication::processEvents();
+    const auto whole = [&](QWidget* widget, QWidget* within) {
+        return within->rect().contains(QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()));
+    };
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_TRUE(whole(pages->tabBar(), &window));
+    QWidget* eraser = Find<QScrollArea>("EraserScroll")->viewport();
+    for (const char* name : {"Button5", "Label2", "Button3", "Label5", "FreeSpaceErase", "FreeSpaceResult"})
+        EXPECT_TRUE(whole(Find<QWidget>(name), eraser)) << name;
+    auto* drives = Find<DrivesPage>("TabSheetDrives");
+    pages->setCurrentWidget(drives);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(whole(drives->EraseButton(), drives));
+    EXPECT_TRUE(whole(Find<QLabel>("DrivesSummary"), drives));
 }
 
 TEST_F(MainWindowTest, TheWebAddressOpensInTheBrowser) {

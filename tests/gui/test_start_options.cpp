@@ -31,6 +31,7 @@
 #include "gui/main_window.h"
 #include "gui/settings_store.h"
 #include "gui/translations.h"
+#include "report/erasure_report.h"
 #include "gui_support.h"
 #include "text/format.h"
 
@@ -412,6 +413,9 @@ TEST(Translations, TheGermanIsComplete) {
 
     QTranslator german;
     ASSERT_TRUE(german.load(QStringLiteral(":/i18n/vantor_de.qm")));
+    // The erasure record's fields as the Settings page names them.
+    for (const report::FieldInfo& field : report::FieldTable())
+        EXPECT_FALSE(german.translate("vantor::ReportFieldsBox", field.label).isEmpty()) << field.label;
     for (const char* text : EngineTexts()) {
         const QString translated = german.translate("vantor", text);
         EXPECT_FALSE(translated.isEmpty()) << text;
@@ -421,6 +425,35 @@ TEST(Translations, TheGermanIsComplete) {
                 << text;
         }
     }
+}
+
+// What the engine says is put together from parts (a refusal naming its mounts, a trim notice
+// with its clauses, the counts of a job): the German window says each part in German and keeps
+// the values (paths, sizes, devices); a text the engine has not told the window of stays as it is.
+TEST(Translations, TheEnginesComposedTextsAreSaidInGerman) {
+    const Translations german{QLocale(QLocale::German, QLocale::Germany)};
+    ASSERT_TRUE(german.Loaded());
+    const std::pair<const char*, const char*> cases[] = {
+        {"in use: /dev/loop3 mounted on /mnt/a b; /dev/loop3p1 mounted on /media/x (/dev/loop3p1 lies on /dev/loop3)",
+         "in Benutzung: /dev/loop3 eingehängt in /mnt/a b; /dev/loop3p1 eingehängt in /media/x (/dev/loop3p1 liegt auf "
+         "/dev/loop3)"},
+        {"the drive is read-only", "das Laufwerk ist schreibgeschützt"},
+        {"The erase freed 4.0 MiB on /home, of which the file system trimmed 3.0 MiB, so that the device may erase "
+         "them; the file system also trimmed 1.0 MiB of free space around them, which the erase had not freed",
+         "Das Löschen hat 4.0 MiB auf /home freigegeben, davon hat das Dateisystem 3.0 MiB getrimmt, damit das Gerät "
+         "sie löschen kann; das Dateisystem hat außerdem 1.0 MiB freien Speicherplatz um sie herum getrimmt, den das "
+         "Löschen nicht freigegeben hatte"},
+        {"Trimming the blocks that the erase freed on its file system needs root",
+         "Das Trimmen der Blöcke, die das Löschen auf seinem Dateisystem freigegeben hat, erfordert Root-Rechte"},
+        {"sda is not rotational (SSD or flash), sda can discard blocks (flash or thin provisioning): the device may "
+         "keep older copies of the data",
+         "sda ist kein rotierender Datenträger (SSD oder Flash), sda kann Blöcke verwerfen (Flash oder Thin "
+         "Provisioning): das Gerät kann ältere Kopien der Daten behalten"},
+        {"3 of 5 erased; 1 not found, 1 failed", "3 von 5 gelöscht; 1 nicht gefunden, 1 fehlgeschlagen"},
+        {"/srv/report (draft).odt", "/srv/report (draft).odt"},
+        {"an engine text the window was never told of", "an engine text the window was never told of"},
+    };
+    for (const auto& [english, said] : cases) EXPECT_EQ(EngineText(english), QString::fromUtf8(said)) << english;
 }
 
 }  // namespace
