@@ -15,7 +15,8 @@ VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-
                  e2fsprogs btrfs-progs xfsprogs mount util-linux xvfb xauth librsvg2-bin
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
                  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n poppler-utils
-                 pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap)
+                 pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap
+                 openssh-client)
 
 vantor_install_missing() {
     local missing=()

@@ -102,6 +102,7 @@ struct TShredReport {
     std::string Finish;          // asked for; empty when none
     bool FinishDone = false;     // the device took it
     std::string FinishReason;    // why it was not done, or how the device did it
+    double Seconds = 0;          // how long the drive's erase took, read-back included
 };
 
 // "Permission denied" for EACCES, ...: the system's text for an error code.

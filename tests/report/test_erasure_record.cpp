@@ -263,7 +263,7 @@ TEST(ErasureRecord, TotalsCountTheNamedItems) {
                     Named(Folder("/t", soFailed)), Named(File("/x", soDone, vmNone, false)), NotFound("/gone"),
                     SegmentOf("/s", 4096, 1024)};
     const nlohmann::ordered_json json = RecordJson(record);
-    EXPECT_EQ(json["format"], 3);
+    EXPECT_EQ(json["format"], 4);
     const nlohmann::ordered_json& totals = json["totals"];
     EXPECT_EQ(totals["items"], 6);
     EXPECT_EQ(totals["done"], 3);
@@ -398,7 +398,7 @@ TEST(ErasureRecord, NoPathsLeavesOutPathsWithBlanksCommasAndColons) {
     testing::MakeDirs(dir / "ACME Corp");
     const std::string backing = dir / "ACME Corp/Payroll 2026, final: v2.img";
     testing::WriteFileText(backing, "an image");
-    const std::string gone = "/srv/clients/Globex, Inc: 2026/contract 7, signed.pdf";
+    const std::string gone = "/srv/clients/Globex, Inc: 2026/contract 7, sealed.pdf";
     const std::string mountPoint = "/mnt/Initech Ltd, Q3: archive";
 
     ErasureRecord record;
@@ -429,7 +429,7 @@ TEST(ErasureRecord, NoPathsLeavesOutPathsWithBlanksCommasAndColons) {
     record.Notices = {"the free space of " + mountPoint + " was trimmed (4096 bytes)",
                       "nothing was trimmed on " + dir.Path() + "/ACME Corp: the device takes no discards"};
 
-    const std::vector<std::string> secrets = {"ACME", "Payroll", "final", "v2.img", "Globex", "contract", "signed",
+    const std::vector<std::string> secrets = {"ACME", "Payroll", "final", "v2.img", "Globex", "contract", "sealed",
                                               "Initech", "Q3", "archive", "Umbrella", "notes", "Hooli", "backup",
                                               "Vandelay", "Industries", "/srv", "/var", "/mnt", dir.Path()};
     const std::string json = RecordJson(record).dump();
@@ -588,7 +588,8 @@ TEST(ErasureRecord, WholeDriveItemNamesItsDrive) {
     // The cells wrap where they must; the words are what counts.
     const std::string text = std::regex_replace(ReadAll(dir / "r.txt"), std::regex("\\s+"), " ");
     EXPECT_NE(text.find("Evidence Disk 2000, serial SER-0042, 64.0 MiB (67108864 bytes), loop"), std::string::npos) << text;
-    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
+    // The summary, then the drive's certificate on a page of its own.
+    EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
 }
 
 }  // namespace
