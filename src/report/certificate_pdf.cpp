@@ -92,8 +92,9 @@ std::string SignatureMarkup(const ErasureRecord& record) {
     }
     const std::string json = record.JsonName.empty() ? std::string("FILE.json") : record.JsonName;
     const std::string name = record.Signer->comment.empty() ? std::string("NAME") : record.Signer->comment;
-    return "<b>Signed</b> by " + Escaped(name) + " with the Ed25519 key <tt>" + Escaped(record.Signer->Fingerprint()) +
-           "</tt>. The signature in " + Escaped(SignatureFile(json)) + " covers every byte of the JSON record " +
+    // The fingerprint on a line of its own: a line broken inside it would make it hard to compare.
+    return "<b>Signed</b> by " + Escaped(name) + " with the Ed25519 key\n<tt>" + Escaped(record.Signer->Fingerprint()) +
+           "</tt>\nThe signature in " + Escaped(SignatureFile(json)) + " covers every byte of the JSON record " +
            Escaped(json) + ". Anyone can check it with OpenSSH, without Vantor, given the organisation's list of its "
            "keys (allowed_signers):\n<tt>ssh-keygen -Y verify -f allowed_signers -I " + Escaped(name) + " -n " +
            kSignatureNamespace + " -s " + Escaped(SignatureFile(json)) + " &lt; " + Escaped(json) +
@@ -108,8 +109,13 @@ void ComposeCertificates(Document& doc, const ErasureRecord& record) {
         doc.NewPage();
         doc.Paragraph("<b>Certificate of sanitization</b>", 15, 0);
         doc.Paragraph("Drive " + Escaped(certificate.Device) + ", item " + std::to_string(certificate.Item + 1) +
-                          " of erasure record " + Escaped(record.Id),
-                      9, 2);
+                          " of erasure record " + Escaped(record.Id) + ". " +
+                          (record.Signer ? "The JSON record is signed by " + Escaped(record.Signer->comment) +
+                                               " with the key <tt>" + Escaped(record.Signer->Fingerprint()) +
+                                               "</tt>; its summary says how to check it."
+                                         : std::string("<b>The JSON record is UNSIGNED</b>; its summary says what that "
+                                                       "means.")),
+                      8, 2);
         Person(doc, record);
         Media(doc, record, certificate, hide);
         Sanitization(doc, record, certificate, hide);
@@ -118,10 +124,6 @@ void ComposeCertificates(Document& doc, const ErasureRecord& record) {
         doc.Heading("Signature of the person performing sanitization");
         HandSignature(doc);
         Validation(doc, record.Fields);
-        doc.Paragraph(record.Signer ? "The JSON record is signed by " + Escaped(record.Signer->comment) + " with the key <tt>" +
-                                          Escaped(record.Signer->Fingerprint()) + "</tt>; its summary says how to check it."
-                                    : std::string("<b>The JSON record is UNSIGNED</b>; its summary says what that means."),
-                      8, 10);
     }
 }
 

@@ -2,6 +2,7 @@
 // result and the method's standard, what it leaves out when paths must not leave the
 // organisation, and its checksum; the fields' config file.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -590,6 +591,88 @@ TEST(ErasureRecord, WholeDriveItemNamesItsDrive) {
     EXPECT_NE(text.find("Evidence Disk 2000, serial SER-0042, 64.0 MiB (67108864 bytes), loop"), std::string::npos) << text;
     // The summary, then the drive's certificate on a page of its own.
     EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vantor::report
+
+namespace vantor::report {
+namespace {
+
+// What would deceive a reader is shown as an escape, on the page and on the terminal alike: the
+// controls that reorder text, the characters that draw nothing, a line break in a name, bytes
+// that are not UTF-8 (as the JSON writes them, too).
+TEST(UnsafeText, EveryDeceivingCharacterIsShownAsAnEscape) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"AT\u202Eevil.exe", "AT\\u202eevil.exe"},        // right-to-left override: "ATexe.live" on the page
+        {"a\u2066b\u2069c", "a\\u2066b\\u2069c"},           // isolates
+        {"pay\u200Bpal", "pay\\u200bpal"},                  // zero width space
+        {"bom\uFEFF", "bom\\ufeff"},
+        {"soft\u00ADhyphen", "soft\\u00adhyphen"},
+        {"c1\u0085line", "c1\\u0085line"},                  // next line, a C1 control
+        {"tag\U000E0041", "tag\\U000e0041"},
+        {"line\nbreak", "line\\x0abreak"},
+        {"J\xfcrgen", "J\\xfcrgen"},
+        {"back\\slash", "back\\\\slash"},
+        {"Jürgen שלום", "Jürgen שלום"},                      // letters of any script stay
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(DisplayText(text), shown) << shown;
+        // What is shown is text any reader takes as it stands.
+        EXPECT_TRUE(IsValidUtf8(DisplayText(text))) << shown;
+    }
+}
+
+TEST(UnsafeText, PdfShowsEscapesCutsLongFieldsAndNeverOverprints) {
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    record.Fields.AssetTag = "AT\u202Eevil.exe";
+    record.Fields.Operator = "J\xfcrgen";
+    record.Fields.Notes = std::string(100 * 1024, 'n');
+    record.Items = {File("/srv/line\nbreak.txt", soDone, vmNone, false), File("/srv/pay\u200Bpal.pdf", soDone, vmNone, false)};
+    const nlohmann::ordered_json json = RecordJson(record);
+    EXPECT_EQ(json["fields"]["operator"], "J\\xfcrgen");  // the same form as on the page
+
+    TempDir dir;
+    const std::optional<std::string> text = PdfWords(record, dir);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    for (const char* shown : {"AT\\u202eevil.exe", "J\\xfcrgen", "/srv/line\\x0abreak.txt", "/srv/pay\\u200bpal.pdf",
+                              "cut here: 102400 bytes in all, in full in the JSON record"})
+        EXPECT_NE(text->find(shown), std::string::npos) << shown << " in " << text->substr(0, 2000);
+    EXPECT_EQ(text->find("\u202E"), std::string::npos);
+    EXPECT_EQ(text->find("\u200B"), std::string::npos);
+    // The notes were cut to what a page holds.
+    EXPECT_LT(std::count(text->begin(), text->end(), 'n'), 3200);
+}
+
+// However long a single word, a row never runs past the page's foot.
+TEST(UnsafeText, ARowTallerThanAPageIsCutAboveTheFooter) {
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    // Just under the limit of a field, but in a narrow cell, where it wraps to more lines than a
+    // page has.
+    record.Items = {File("/" + std::string(2990, 'w'), soDone, vmNone, false)};
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WritePdf(record, dir / "r.pdf", error)) << error;
+    if (testing::Shell("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    // Where each word lies: on every page, no word of the path reaches down to the footer.
+    ASSERT_EQ(testing::Shell("pdftotext -bbox '" + dir / "r.pdf" + "' '" + dir / "r.html" + "'"), 0);
+    const std::string boxes = ReadAll(dir / "r.html");
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::size_t pages = 0;
+    for (std::size_t at = 0; (at = boxes.find("<page", at)) != std::string::npos; ++at) {
+        const std::string page = boxes.substr(at, boxes.find("</page>", at) - at);
+        double footer = 1e9;
+        double lowestPath = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), word), end; it != end; ++it) {
+            if ((*it)[3] == "SHA-256") footer = std::stod((*it)[1]);
+            if ((*it)[3].str().find("www") != std::string::npos) lowestPath = std::max(lowestPath, std::stod((*it)[2]));
+        }
+        ++pages;
+        EXPECT_LT(lowestPath, footer) << "page " << pages;
+    }
+    EXPECT_GE(pages, 1u);
 }
 
 }  // namespace
