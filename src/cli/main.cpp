@@ -40,7 +40,8 @@ int WriteRecord(const Options& options, Output& output, vantor::report::ErasureR
     if (!options.reportFile.empty()) record.JsonName = vantor::platform::NamePart(options.reportFile);
     std::string error;
     if (!options.reportFile.empty() &&
-        !vantor::report::WriteJson(record, options.reportFile, error, key ? &*key : nullptr)) {
+        !(key ? vantor::report::WriteSignedJson(record, *key, options.reportFile, error)
+              : vantor::report::WriteJson(record, options.reportFile, error))) {
         output.Failure(options.reportFile, "report", error);
         if (status == 0) status = 1;
     }

@@ -68,7 +68,7 @@ int CheckReportCommand(const Options& options) {
                 break;
             }
             verdict = "UNTRUSTED";
-            detail = "signed with " + KeyText(check.signer) + (check.signer.comment.empty() ? "" : ", which calls itself " + check.signer.comment);
+            detail = "signed with " + KeyText(check.signer);
             failure = listPath.empty() ? "no allowed signers file says whose key signed it (" +
                                              std::string(report::kSystemAllowedSigners) + " is missing; see --allowed-signers)"
                                        : listPath + " does not name the key that signed it";

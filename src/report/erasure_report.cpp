@@ -542,17 +542,28 @@ bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes
     }, error);
 }
 
-bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error, const SigningKey* key) {
-    if (key && !(record.Signer && *record.Signer == key->Public)) {
+namespace {
+
+std::string JsonText(const ErasureRecord& record) {
+    return RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
+bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error) {
+    return WriteWhole(path, 0666, JsonText(record), error);
+}
+
+bool WriteSignedJson(const ErasureRecord& record, const SigningKey& key, const std::string& path, std::string& error) {
+    if (!(record.Signer && *record.Signer == key.Public)) {
         error = "the record does not name the key that is to sign it";
         return false;
     }
-    const std::string text = RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    const std::string text = JsonText(record);
     if (!WriteWhole(path, 0666, text, error)) return false;
-    if (!key) return true;
     // The signature of the bytes just written: whoever changes one of them must sign anew, with a
     // key of their own that no allowed-signers list of the organisation names.
-    if (WriteWhole(SignatureFile(path), 0644, SignMessage(*key, text), error)) return true;
+    if (WriteWhole(SignatureFile(path), 0644, SignMessage(key, text), error)) return true;
     error = SignatureFile(path) + ": " + error;
     return false;
 }

@@ -214,10 +214,11 @@ void EndRecord(ErasureRecord& record);
 bool WriteWhole(const std::string& path, unsigned mode, const std::function<int(std::FILE*)>& write, std::string& error);
 bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes, std::string& error);
 
-// The record as one JSON document. With `key` (which must be the record's Signer), the signature
-// of the bytes written goes to SignatureFile(path). False with `error` set when a file cannot be
-// written.
-bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error, const SigningKey* key = nullptr);
+// The record as one JSON document. False with `error` set when the file cannot be written.
+bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error);
+// The same, then the signature of the bytes written by `key` (which must be the record's Signer)
+// to SignatureFile(path).
+bool WriteSignedJson(const ErasureRecord& record, const SigningKey& key, const std::string& path, std::string& error);
 // The record as a PDF (A4): the result at the top, the summary, the fields, the file systems,
 // the table of items, who signed the JSON record and how to check it (or that it is unsigned),
 // then a certificate of sanitization on a page of its own for every whole drive; every page

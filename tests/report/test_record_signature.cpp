@@ -69,7 +69,7 @@ TEST(RecordSignature, SignedRecordPassesBothCheckersAndEveryForgeryFailsBoth) {
     ErasureRecord record = SmallRecord();
     record.Signer = key.Public;
     std::string error;
-    ASSERT_TRUE(WriteJson(record, dir / "r.json", error, &key)) << error;
+    ASSERT_TRUE(WriteSignedJson(record, key, dir / "r.json", error)) << error;
 
     const ChecksumCheck genuine = CheckRecordFile(dir / "r.json");
     EXPECT_EQ(genuine.result, ChecksumCheck::Matches);
