@@ -19,7 +19,8 @@ VANTOR_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-
                  dpkg-dev file man-db desktop-file-utils appstream lintian python3-nautilus
                  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n poppler-utils
                  pkg-config libcairo2-dev libpango1.0-dev nettle-dev uuid-dev libblkid-dev debootstrap
-                 pkexec polkitd dbus-daemon dbus-bin qemu-system-x86 busybox-static kmod)
+                 pkexec polkitd dbus-daemon dbus-bin qemu-system-x86 busybox-static kmod
+                 openssh-client)
 
 vantor_install_missing() {
     local missing=()

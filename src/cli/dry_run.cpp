@@ -35,7 +35,7 @@ int DryRun(const Options& options, Output& output) {
             warned.emplace(item.MountId, item.Device, item.Storage, item.StorageReason).second) {
             std::string where = item.MountPoint.empty() ? DisplayPath(typed) : DisplayPath(item.MountPoint);
             if (!item.FileSystemType.empty()) where += " (" + item.FileSystemType + ")";
-            output.Warning(where + ": " + StorageVerdictName(item.Storage) + ": " + item.StorageReason);
+            output.Warning(where + ": " + StorageVerdictName(item.Storage) + ": " + DisplayText(item.StorageReason));
         }
         const bool refused = item.Action == TPlannedAction::Refuse;
         const bool judged = item.Judged && Overwritten(item.Action);

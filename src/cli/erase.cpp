@@ -117,13 +117,14 @@ private:
         if (report.Storage == svInPlace || (report.Storage == svUnknown && report.StorageReason.empty())) return;
         const auto [mount, device] = paths_.FileSystem(report.Path);
         if (!warned_.emplace(mount, device, report.Storage, report.StorageReason).second) return;
-        output_.Warning(paths_.Where(report.Path) + ": " + StorageVerdictName(report.Storage) + ": " + report.StorageReason);
+        output_.Warning(paths_.Where(report.Path) + ": " + StorageVerdictName(report.Storage) + ": " +
+                        DisplayText(report.StorageReason));
     }
     void WarnAboutNames(const TShredReport& report) {
         if (!report.NamesMayRemain) return;
         const auto [mount, device] = paths_.FileSystem(report.Path);
         if (!namesWarned_.emplace(mount, device, report.NamesReason).second) return;
-        output_.Warning(paths_.Where(report.Path) + ": names may remain: " + report.NamesReason);
+        output_.Warning(paths_.Where(report.Path) + ": names may remain: " + DisplayText(report.NamesReason));
     }
 
     void Deliver(TShredReport report) {

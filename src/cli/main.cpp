@@ -8,6 +8,7 @@
 #include "cli/drives.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/record_commands.h"
 #include "cli/run.h"
 #include "cli/signals.h"
 #include "engine/report.h"
@@ -29,13 +30,18 @@ bool ReportTargetUsable(const std::string& file, const Options& options) {
 
 // Writes the erasure report; a report that cannot be written turns a success into a failure.
 int WriteRecord(const Options& options, Output& output, vantor::report::ErasureRecord& record,
-                const vantor::report::RecordFields& fields, int status) {
+                const vantor::report::RecordFields& fields, const std::optional<vantor::report::SigningKey>& key,
+                int status) {
     record.IncludePaths = !options.reportNoPaths;
     record.Fields = fields;
     // A signal ends the run with 128 + its number; the record must not read as a finished erase.
     record.Cancelled = status >= 128;
+    if (key) record.Signer = key->Public;
+    if (!options.reportFile.empty()) record.JsonName = vantor::platform::NamePart(options.reportFile);
     std::string error;
-    if (!options.reportFile.empty() && !vantor::report::WriteJson(record, options.reportFile, error)) {
+    if (!options.reportFile.empty() &&
+        !(key ? vantor::report::WriteSignedJson(record, *key, options.reportFile, error)
+              : vantor::report::WriteJson(record, options.reportFile, error))) {
         output.Failure(options.reportFile, "report", error);
         if (status == 0) status = 1;
     }
@@ -60,32 +66,13 @@ bool RecordFieldsOf(const Options& options, vantor::report::RecordFields& fields
     return true;
 }
 
-// --check-report: 0 when the record's content comes to the checksum it carries, 1 when it does
-// not or cannot be read.
-int CheckReport(const std::string& file) {
-    const vantor::report::ChecksumCheck check = vantor::report::CheckRecordFile(file);
-    const std::string shown = DisplayPath(file);
-    switch (check.result) {
-        case vantor::report::ChecksumCheck::Matches:
-            std::printf("%s  %s: OK\n", check.computed.c_str(), shown.c_str());
-            return 0;
-        case vantor::report::ChecksumCheck::Differs:
-            std::printf("%s  %s: MISMATCH\n", check.computed.c_str(), shown.c_str());
-            std::fprintf(stderr, "vantor-cli: %s: the record was changed: it carries the checksum %s\n", shown.c_str(),
-                         DisplayPath(check.recorded).c_str());
-            return 1;
-        case vantor::report::ChecksumCheck::Unreadable: break;
-    }
-    std::fprintf(stderr, "vantor-cli: %s: %s\n", shown.c_str(), DisplayPath(check.error).c_str());
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (const auto status = ParseOptions(argc, argv, options)) return *status;
-    if (!options.checkReport.empty()) return CheckReport(options.checkReport);
+    if (!options.checkReport.empty()) return CheckReportCommand(options);
+    if (!options.makeSigningKey.empty()) return MakeSigningKeyCommand(options);
     if (!ReportTargetUsable(options.reportFile, options) || !ReportTargetUsable(options.reportPdf, options))
         return kExitUsage;
 
@@ -98,9 +85,11 @@ int main(int argc, char** argv) {
     const bool recorded = !options.reportFile.empty() || !options.reportPdf.empty();
     vantor::report::RecordFields fields;
     if (recorded && !RecordFieldsOf(options, fields)) return kExitUsage;
+    std::optional<vantor::report::SigningKey> key;
+    if (!ChooseSigningKey(options, key)) return kExitUsage;
     vantor::report::ErasureRecord record;
     const int status = options.freeSpace.empty()
                            ? EraseAll(options, output, showProgress, recorded ? &record : nullptr)
                            : WipeFreeSpaceOf(options, output, showProgress, recorded ? &record : nullptr);
-    return recorded ? WriteRecord(options, output, record, fields, status) : status;
+    return recorded ? WriteRecord(options, output, record, fields, key, status) : status;
 }

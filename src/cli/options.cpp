@@ -42,7 +42,9 @@ class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string("Usage: ") + kProgram + " [OPTIONS] PATH...\n       " + kProgram +
-               " [OPTIONS] --free-space FOLDER\n       " + kProgram + " --list-drives [--json]\n";
+               " [OPTIONS] --free-space FOLDER\n       " + kProgram + " --list-drives [--json]\n       " + kProgram +
+               " --check-report FILE [--allowed-signers FILE]\n       " + kProgram +
+               " --make-signing-key FILE [--key-name NAME]\n";
     }
 };
 
@@ -62,12 +64,24 @@ std::optional<int> CheckCombination(const Options& options) {
     for (const std::string& path : options.paths) {
         if (path.empty()) return UsageError("an empty PATH names nothing");
     }
+    const bool signing = !options.signKey.empty() || options.noSign;
+    if (!options.makeSigningKey.empty()) {
+        if (!options.paths.empty() || !options.freeSpace.empty() || !options.checkReport.empty() || options.dryRun ||
+            !options.reportFile.empty() || !options.reportPdf.empty() || signing || HasRecordFields(options))
+            return UsageError("--make-signing-key takes its FILE (and --key-name) and erases nothing");
+        return std::nullopt;
+    }
+    if (!options.keyName.empty()) return UsageError("--key-name names the key that --make-signing-key makes");
     if (!options.checkReport.empty()) {
         if (!options.paths.empty() || !options.freeSpace.empty() || options.dryRun || !options.reportFile.empty() ||
-            !options.reportPdf.empty() || HasRecordFields(options))
+            !options.reportPdf.empty() || signing || HasRecordFields(options))
             return UsageError("--check-report takes its FILE and erases nothing; no PATH or erase option goes with it");
         return std::nullopt;
     }
+    if (!options.allowedSigners.empty()) return UsageError("--allowed-signers applies to --check-report");
+    if (signing && options.reportFile.empty())
+        return UsageError("--sign-key and --no-sign apply to --report: the signature covers the JSON record");
+    if (!options.signKey.empty() && options.noSign) return UsageError("--sign-key and --no-sign exclude each other");
     if (!options.freeSpace.empty()) {
         if (!options.paths.empty()) return UsageError("--free-space takes its FOLDER and no PATH");
         if (options.keep || options.segment || options.device || options.dryRun || options.verify != vmNone ||
@@ -100,7 +114,7 @@ std::optional<int> CheckCombination(const Options& options) {
     if (options.reportNoPaths && options.reportFile.empty() && options.reportPdf.empty())
         return UsageError("--report-no-paths applies to --report and --report-pdf");
     if (HasRecordFields(options) && options.reportFile.empty() && options.reportPdf.empty())
-        return UsageError("--organisation, --operator, --customer, --asset-tag and --notes apply to --report and "
+        return UsageError("the record's fields (--organisation, --operator, ..., --notes) apply to --report and "
                           "--report-pdf");
     if (options.verbose && options.quiet) return UsageError("--verbose and --quiet exclude each other");
     if (options.passes && !HasFreePassCount(options.method))
@@ -204,9 +218,25 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                        "the record's " + label + " (over report.conf's " + field.key + ")")
             ->option_text("TEXT");
     }
+    app.add_option("--sign-key", options.signKey,
+                   "sign the JSON record with this OpenSSH Ed25519 key, readable by root alone (default: "
+                   "/etc/vantor/signing-key, where it exists)")
+        ->option_text("KEY");
+    app.add_flag("--no-sign", options.noSign, "write the JSON record unsigned, even where a signing key exists");
     app.add_option("--check-report", options.checkReport,
-                   "recompute the checksum of a JSON erasure record, print it and erase nothing")
+                   "check a JSON erasure record's checksum and signature, say who signed it, and erase nothing")
         ->option_text("FILE");
+    app.add_option("--allowed-signers", options.allowedSigners,
+                   "with --check-report: the keys that may sign records, as ssh-keygen's allowed signers file "
+                   "(default: /etc/vantor/allowed_signers)")
+        ->option_text("FILE");
+    app.add_option("--make-signing-key", options.makeSigningKey,
+                   "make a new Ed25519 key for signing records at FILE (readable by root alone) and FILE.pub, "
+                   "print the line for the allowed signers file, and erase nothing")
+        ->option_text("FILE");
+    app.add_option("--key-name", options.keyName, "with --make-signing-key: the name the key signs with "
+                                                  "(default: vantor@HOST)")
+        ->option_text("NAME");
     app.add_option("--free-space", options.freeSpace,
                    "wipe the free space of the file system that holds FOLDER, instead of erasing PATHs")
         ->option_text("FOLDER");

@@ -38,8 +38,16 @@ struct Options {
 
     // The erasure record's fields (organisation, operator, ...), over those of the config files.
     report::RecordFields reportFields;
-    // A JSON record whose checksum is checked, instead of any erase.
+    // A JSON record whose checksum and signature are checked, instead of any erase, against the
+    // keys of `allowedSigners` (the system's list when empty).
     std::string checkReport;
+    std::string allowedSigners;
+    // The key that signs the JSON record (the system's key, where there is one, when empty).
+    std::string signKey;
+    bool noSign = false;
+    // A new signing key made at this path, named `keyName`, instead of any erase.
+    std::string makeSigningKey;
+    std::string keyName;
     std::vector<std::string> paths;
 
     // Whole drives: --list-drives lists them instead of any erase; --finish is the step after the

@@ -38,7 +38,7 @@ void Output::Progress(const std::string& line) {
 
 void Output::Failure(const std::string& path, const std::string& step, const std::string& reason) {
     std::lock_guard lock(mutex_);
-    WriteLine(stderr, "vantor-cli: " + DisplayPath(path) + ": " + step + ": " + reason);
+    WriteLine(stderr, "vantor-cli: " + DisplayPath(path) + ": " + step + ": " + report::DisplayText(reason));
 }
 
 void Output::Info(const std::string& line) {
@@ -55,7 +55,8 @@ void Output::Status(const std::string& line) {
 
 void Output::Warning(const std::string& text) { Status("vantor-cli: warning: " + text); }
 
-void Output::Notice(const std::string& text) { Status("vantor-cli: notice: " + text); }
+// A notice is the engine's own text, which may name any path.
+void Output::Notice(const std::string& text) { Status("vantor-cli: notice: " + report::DisplayText(text)); }
 
 void Output::Json(const nlohmann::ordered_json& object) {
     if (!jsonOnStdout_) return;

@@ -18,6 +18,7 @@ namespace vantor::cli {
 
 using report::AddPathFields;
 using report::DisplayPath;
+using report::DisplayText;
 using report::KindName;
 using report::OutcomeName;
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -171,6 +172,7 @@ std::string DriveRefusal(const Drive& drive) {
 
 TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish finish, TDriveProgress& progress,
                         const TFirmwareRequest& firmware) {
+    const auto started = std::chrono::steady_clock::now();
     ShredRun run(shredder);
     TShredReport report;
     report.Path = chosen.path;
@@ -183,6 +185,7 @@ TShredReport EraseDrive(TShredder& shredder, const Drive& chosen, TDriveFinish f
     report.PassesTotal = byFirmware ? 0 : shredder.PassTotal();
     progress.Passes = report.PassesTotal;
     const auto end = [&](const StepResult& result, TShredOutcome outcome = soFailed) {
+        report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         progress.Finishing = false;
         progress.Verifying = false;
         progress.Finished = true;

@@ -119,6 +119,7 @@ struct TShredReport {
     // own erase ran and the read-back held; an overwrite from the host is "Clear" at most (on
     // flash the drive keeps remapped blocks out of its reach). Empty where neither was reached.
     std::string Category;
+    double Seconds = 0;          // how long the drive's erase took, read-back included
 };
 
 // "Permission denied" for EACCES, ...: the system's text for an error code.

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "gui/dialogs.h"
 
@@ -33,7 +35,16 @@ ReportFieldsBox::ReportFieldsBox(QWidget* parent, std::string userFile, std::str
       userFile_(userFile.empty() ? report::UserFieldsFile() : std::move(userFile)),
       systemFile_(std::move(systemFile)) {
     setObjectName(QStringLiteral("ReportFields"));
-    auto* form = new QFormLayout(this);
+    // The certificate's fields are many: they scroll inside the box rather than make the window
+    // taller than a screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* rows = new QWidget(scroll);
+    auto* form = new QFormLayout(rows);
+    scroll->setWidget(rows);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scroll);
     for (const report::FieldInfo& field : report::FieldTable()) {
         const QString label = tr(field.label);
         QWidget* editor = nullptr;
@@ -57,7 +68,7 @@ ReportFieldsBox::ReportFieldsBox(QWidget* parent, std::string userFile, std::str
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_);
-    form->addRow(buttons);
+    outer->addLayout(buttons);
     connect(save_, &QPushButton::clicked, this, [this] { Save(); });
     Reload();
 }

@@ -12,7 +12,7 @@ namespace {
     X(PassesCompleted) X(PassesTotal) X(OtherNames) X(LeftInPlace) X(Segment) X(SegmentOffset) X(SegmentLength) \
     X(Named) X(AttributesDestroyed) X(AttributesMayRemain) X(AttributesReason) X(NamesMayRemain) X(NamesReason) \
     X(Storage) X(StorageReason) X(Verify) X(Verified) X(VerifyMethod) X(FirstBadOffset) X(BadBytes) X(Finish)  \
-    X(FinishDone) X(FinishReason) X(Category)
+    X(FinishDone) X(FinishReason) X(Category) X(Seconds)
 
 #define VANTOR_DRIVE_FIELDS(X)                                                                                   \
     X(name) X(path) X(device) X(size) X(model) X(serial) X(vendor) X(transport) X(rotational) X(removable)     \

@@ -1,10 +1,7 @@
-// The erasure record as a PDF, drawn with cairo and laid out with pango: any UTF-8 name, German
-// text and long paths wrap in their cells. The whole document is laid out before the first page is
-// drawn, so that every page can say "Page X of Y".
+// The erasure record as a PDF: the result, the summary, the items, the signature, and a
+// certificate for every whole drive.
 
 #include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,225 +15,13 @@
 #include "text/format.h"
 #include "report/erasure_report.h"
 #include "report/item_json.h"
+#include "report/pdf_layout.h"
 
 namespace vantor::report {
 
 namespace {
 
-// A4 in points, with margins of 15 mm.
-constexpr double kPageWidth = 595.276;
-constexpr double kPageHeight = 841.890;
-constexpr double kMargin = 42.52;
-constexpr double kHeaderHeight = 26;  // the id line and its rule
-constexpr double kFooterHeight = 30;  // the checksum and the page number
-constexpr double kBodyTop = kMargin + kHeaderHeight;
-constexpr double kBodyBottom = kPageHeight - kMargin - kFooterHeight;
-constexpr double kBodyWidth = kPageWidth - 2 * kMargin;
-constexpr double kCellPadding = 2.5;
-
-constexpr const char* kFont = "DejaVu Sans";
-
-struct LayoutDeleter {
-    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-};
-using Layout = std::unique_ptr<PangoLayout, LayoutDeleter>;
-
-// Text that pango takes as it stands: valid UTF-8 without control characters other than the
-// newline; anything else is shown escaped, as the names are.
-std::string Printable(const std::string& text) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out += DisplayPath(text.substr(start, end - start)) + '\n';
-    return out + DisplayPath(text.substr(start));
-}
-
-std::string Escaped(const std::string& text) {
-    char* escaped = g_markup_escape_text(Printable(text).c_str(), -1);
-    std::string out = escaped;
-    g_free(escaped);
-    return out;
-}
-
-struct Cell {
-    double x = 0;
-    double width = 0;
-    Layout layout;
-    bool shaded = false;
-};
-
-// A line of the flow: one text across the page, or the cells of a table row.
-struct Row {
-    std::vector<Cell> cells;
-    double height = 0;
-    bool ruled = false;       // a table row: its cells get borders
-    bool keepWithNext = false;  // a heading: never alone at the foot of a page
-    int table = -1;           // the table whose header row is repeated on a new page
-    double spaceBefore = 0;
-};
-
-class Document {
-public:
-    explicit Document(cairo_t* cr) : cr_(cr) {}
-
-    Layout Text(const std::string& markup, double width, double size = 9) {
-        Layout layout(pango_cairo_create_layout(cr_));
-        PangoFontDescription* font = pango_font_description_from_string(kFont);
-        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-        pango_layout_set_font_description(layout.get(), font);
-        pango_font_description_free(font);
-        pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_markup(layout.get(), markup.c_str(), -1);
-        return layout;
-    }
-
-    void Paragraph(const std::string& markup, double size = 9, double spaceBefore = 3, bool keepWithNext = false) {
-        Row row;
-        row.spaceBefore = spaceBefore;
-        row.keepWithNext = keepWithNext;
-        row.cells.push_back(Cell{0, kBodyWidth, Text(markup, kBodyWidth, size)});
-        Add(std::move(row));
-    }
-
-    void Heading(const std::string& text) { Paragraph("<b>" + Escaped(text) + "</b>", 11, 10, true); }
-
-    // A label and its value, as the summary lists them.
-    void Field(const std::string& label, const std::string& markupValue) {
-        constexpr double kLabelWidth = 135;
-        Row row;
-        row.spaceBefore = 1;
-        row.cells.push_back(Cell{0, kLabelWidth, Text("<b>" + Escaped(label) + "</b>", kLabelWidth - 6)});
-        row.cells.push_back(Cell{kLabelWidth, kBodyWidth - kLabelWidth, Text(markupValue, kBodyWidth - kLabelWidth)});
-        Add(std::move(row));
-    }
-
-    // Starts a table: its header row is drawn now and again at the top of every page it runs onto.
-    int Table(const std::vector<std::pair<std::string, double>>& columns) {
-        widths_ = columns;
-        headers_.push_back(TableRow({}, true));
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            Row& header = headers_.back();
-            header.cells[i].layout = Text("<b>" + Escaped(columns[i].first) + "</b>", columns[i].second - 2 * kCellPadding);
-        }
-        MeasureRow(headers_.back());
-        const int table = static_cast<int>(headers_.size()) - 1;
-        Row first = CopyHeader(table);
-        first.spaceBefore = 4;
-        Add(std::move(first));
-        return table;
-    }
-
-    void TableLine(int table, const std::vector<std::string>& markups) {
-        Row row = TableRow(markups, false);
-        row.table = table;
-        Add(std::move(row));
-    }
-
-    // Places every row on its page; returns the number of pages.
-    int Paginate() {
-        pages_.assign(1, {});
-        double y = kBodyTop;
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            Row& row = rows_[i];
-            double needed = row.spaceBefore + row.height;
-            if (row.keepWithNext && i + 1 < rows_.size()) needed += rows_[i + 1].spaceBefore + rows_[i + 1].height;
-            if (y + needed > kBodyBottom && y > kBodyTop) {
-                pages_.emplace_back();
-                y = kBodyTop;
-                if (row.table >= 0) {
-                    pages_.back().push_back({kHeader + static_cast<std::size_t>(row.table), y});
-                    y += headers_[static_cast<std::size_t>(row.table)].height;
-                }
-            } else if (y > kBodyTop) {
-                y += row.spaceBefore;
-            }
-            pages_.back().push_back({i, y});
-            y += row.height;
-        }
-        return static_cast<int>(pages_.size());
-    }
-
-    void DrawPage(std::size_t page) {
-        for (const auto& [index, y] : pages_[page])
-            DrawRow(index >= kHeader ? headers_[index - kHeader] : rows_[index], y);
-    }
-
-    void DrawAt(const Layout& layout, double x, double y) {
-        cairo_move_to(cr_, x, y);
-        pango_cairo_show_layout(cr_, layout.get());
-    }
-
-private:
-    static constexpr std::size_t kHeader = static_cast<std::size_t>(1) << 40;
-
-    Row TableRow(const std::vector<std::string>& markups, bool header) {
-        Row row;
-        row.ruled = true;
-        double x = 0;
-        for (std::size_t i = 0; i < widths_.size(); ++i) {
-            const double width = widths_[i].second;
-            row.cells.push_back(Cell{x, width, Text(i < markups.size() ? markups[i] : std::string(), width - 2 * kCellPadding),
-                                     header});
-            x += width;
-        }
-        return row;
-    }
-
-    Row CopyHeader(int table) {
-        const Row& header = headers_[static_cast<std::size_t>(table)];
-        Row copy;
-        copy.ruled = true;
-        copy.keepWithNext = true;
-        for (const Cell& cell : header.cells) {
-            g_object_ref(cell.layout.get());
-            copy.cells.push_back(Cell{cell.x, cell.width, Layout(cell.layout.get()), true});
-        }
-        copy.height = header.height;
-        return copy;
-    }
-
-    void MeasureRow(Row& row) {
-        row.height = 0;
-        for (const Cell& cell : row.cells) {
-            int width = 0, height = 0;
-            pango_layout_get_size(cell.layout.get(), &width, &height);
-            row.height = std::max(row.height, static_cast<double>(height) / PANGO_SCALE + (row.ruled ? 2 * kCellPadding : 0));
-        }
-    }
-
-    void Add(Row row) {
-        if (row.height == 0) MeasureRow(row);
-        rows_.push_back(std::move(row));
-    }
-
-    void DrawRow(const Row& row, double y) {
-        for (const Cell& cell : row.cells) {
-            const double x = kMargin + cell.x;
-            if (row.ruled) {
-                cairo_rectangle(cr_, x, y, cell.width, row.height);
-                if (cell.shaded) {
-                    cairo_set_source_rgb(cr_, 0.91, 0.91, 0.91);
-                    cairo_fill_preserve(cr_);
-                }
-                cairo_set_source_rgb(cr_, 0.4, 0.4, 0.4);
-                cairo_set_line_width(cr_, 0.5);
-                cairo_stroke(cr_);
-                cairo_set_source_rgb(cr_, 0, 0, 0);
-                DrawAt(cell.layout, x + kCellPadding, y + kCellPadding);
-            } else {
-                cairo_set_source_rgb(cr_, 0, 0, 0);
-                DrawAt(cell.layout, x, y);
-            }
-        }
-    }
-
-    cairo_t* cr_;
-    std::vector<Row> rows_;
-    std::vector<Row> headers_;
-    std::vector<std::pair<std::string, double>> widths_;
-    std::vector<std::vector<std::pair<std::size_t, double>>> pages_;
-};
+using namespace pdf;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
@@ -336,8 +121,10 @@ void Compose(Document& doc, const ErasureRecord& record) {
     doc.Field("Ended", Escaped(record.EndTime));
     doc.Field("Host", Escaped(record.Host));
     doc.Field("User", Escaped(record.User));
-    for (const FieldInfo& field : FieldTable())
-        if (!(record.Fields.*(field.member)).empty()) doc.Field(field.label, Escaped(record.Fields.*(field.member)));
+    for (const FieldInfo& field : FieldTable()) {
+        const std::string& value = record.Fields.*(field.member);
+        if (!value.empty()) doc.Field(field.label, field.member == &RecordFields::Notes ? EscapedLines(value) : Escaped(value));
+    }
     doc.Field("Program", "Vantor " + Escaped(record.ProgramVersion));
     doc.Field("Method", Escaped(record.Method) + ", " + Counted(static_cast<std::uint64_t>(record.Passes), "pass", "passes"));
     if (const std::string standard = MethodStandard(record); !standard.empty()) {
@@ -408,8 +195,11 @@ void Compose(Document& doc, const ErasureRecord& record) {
 
     doc.Paragraph("Checksum (SHA-256 of the JSON record; vantor-cli --check-report FILE.json prints it):", 9, 14, true);
     doc.Paragraph("<tt>" + RecordChecksum(record) + "</tt>", 9, 1);
+    doc.Heading("Signature of the record");
+    doc.Paragraph(SignatureMarkup(record), 9, 2);
     doc.Paragraph("Signature: ______________________________   Date: ____________________", 9, 30);
     doc.Paragraph("Name: _______________________________________", 9, 14);
+    ComposeCertificates(doc, record);
 }
 
 struct Sink {

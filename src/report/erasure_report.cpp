@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engine/storage.h"
+#include "report/drive_certificate.h"
 #include "report/item_json.h"
 #include "vantor/version.h"
 
@@ -262,10 +263,25 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
                     {"items_with_data", totals.StandardWithData},
                     {"segments_left_out", totals.Segments}};
     }
+    nlohmann::ordered_json signature;
+    if (record.Signer) {
+        signature = {{"signed", true},
+                     {"format", "sshsig"},
+                     {"namespace", kSignatureNamespace},
+                     {"signer", record.Signer->comment},
+                     {"public_key", record.Signer->Line()},
+                     {"fingerprint", record.Signer->Fingerprint()}};
+    } else {
+        signature = {{"signed", false},
+                     {"note", "this record is unsigned: its checksum shows only that the file is whole, not who made it"}};
+    }
+    nlohmann::ordered_json certificates = nlohmann::ordered_json::array();
+    for (const DriveCertificate& certificate : DriveCertificates(record))
+        certificates.push_back(CertificateJson(record, certificate));
     const TEraseTotals& job = totals.Job;
-    return {
+    nlohmann::ordered_json content = {
         {"type", "erasure-record"},
-        {"format", 3},
+        {"format", 4},
         {"id", record.Id},
         {"result", RunResult(record)},
         {"operation", record.Operation},
@@ -274,6 +290,7 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
         {"host", record.Host},
         {"user", record.User},
         {"fields", std::move(fields)},
+        {"signature", std::move(signature)},
         {"program", "Vantor"},
         {"program_version", record.ProgramVersion},
         {"method", record.Method},
@@ -284,6 +301,7 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
         {"paths_included", record.IncludePaths},
         {"volumes", std::move(volumes)},
         {"items", std::move(items)},
+        {"certificates", std::move(certificates)},
         {"notices", std::move(notices)},
         {"totals",
          {{"items", totals.Items},
@@ -309,6 +327,8 @@ nlohmann::ordered_json RecordContent(const ErasureRecord& record) {
           {"verified", totals.Verified},
           {"verify_failed", totals.VerifyFailed}}},
     };
+    MakeValidText(content);
+    return content;
 }
 
 std::string Sha256Hex(const std::string& bytes) {
@@ -326,8 +346,7 @@ std::string Sha256Hex(const std::string& bytes) {
     return hex;
 }
 
-// What a reader of the file gets back: invalid UTF-8 is written as U+FFFD, so the checksum is
-// taken over that too.
+// What a reader of the file gets back.
 nlohmann::json AsRead(const nlohmann::ordered_json& document) { return nlohmann::json::parse(DumpLine(document)); }
 
 }  // namespace
@@ -345,6 +364,47 @@ nlohmann::ordered_json RecordJson(const ErasureRecord& record) {
     document["sha256"] = RecordChecksum(AsRead(document));
     return document;
 }
+
+namespace {
+
+// The signer the record names, if it names one.
+std::optional<std::string> NamedSigner(const nlohmann::json& document) {
+    const nlohmann::json signature = document.value("signature", nlohmann::json());
+    if (!signature.is_object() || signature.value("signed", false) != true) return std::nullopt;
+    const nlohmann::json key = signature.value("public_key", nlohmann::json());
+    return key.is_string() ? key.get<std::string>() : std::string();
+}
+
+// The key part of a ".pub" line, "ssh-ed25519 AAAA...", without its comment.
+std::string KeyPart(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    return line.substr(0, line.find(' ', blank == std::string::npos ? line.size() : blank + 1));
+}
+
+void CheckSignature(const std::string& path, const std::string& bytes, const nlohmann::json& document, ChecksumCheck& check) {
+    const std::optional<std::string> named = NamedSigner(document);
+    std::ifstream in(SignatureFile(path), std::ios::binary);
+    if (!in.is_open()) {
+        if (named) {
+            check.signature = ChecksumCheck::Missing;
+            check.signatureError = "the record says it is signed, but " + SignatureFile(path) + " cannot be read: " +
+                                   SystemErrorText(errno != 0 ? errno : EIO);
+        }
+        return;
+    }
+    std::ostringstream armored;
+    armored << in.rdbuf();
+    if (!VerifyMessage(bytes, armored.str(), check.signer, check.signatureError)) {
+        check.signature = ChecksumCheck::Bad;
+        return;
+    }
+    // A good signature by a key the content does not name: someone signed a record made by another.
+    check.signature = named && KeyPart(*named) != KeyPart(check.signer.Line()) ? ChecksumCheck::OtherSigner : ChecksumCheck::Good;
+    if (check.signature == ChecksumCheck::OtherSigner)
+        check.signatureError = "the record names another signer (" + DisplayText(KeyPart(*named)) + ")";
+}
+
+}  // namespace
 
 ChecksumCheck CheckRecordFile(const std::string& path) {
     ChecksumCheck check;
@@ -386,8 +446,11 @@ ChecksumCheck CheckRecordFile(const std::string& path) {
     check.recorded = document["sha256"].get<std::string>();
     check.computed = RecordChecksum(document);
     check.result = check.recorded == check.computed ? ChecksumCheck::Matches : ChecksumCheck::Differs;
+    CheckSignature(path, text.str(), document, check);
     return check;
 }
+
+std::string SignatureFile(const std::string& jsonPath) { return jsonPath + ".sig"; }
 
 namespace {
 
@@ -479,9 +542,30 @@ bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes
     }, error);
 }
 
+namespace {
+
+std::string JsonText(const ErasureRecord& record) {
+    return RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
 bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error) {
-    const std::string text = RecordJson(record).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
-    return WriteWhole(path, 0666, text, error);
+    return WriteWhole(path, 0666, JsonText(record), error);
+}
+
+bool WriteSignedJson(const ErasureRecord& record, const SigningKey& key, const std::string& path, std::string& error) {
+    if (!(record.Signer && *record.Signer == key.Public)) {
+        error = "the record does not name the key that is to sign it";
+        return false;
+    }
+    const std::string text = JsonText(record);
+    if (!WriteWhole(path, 0666, text, error)) return false;
+    // The signature of the bytes just written: whoever changes one of them must sign anew, with a
+    // key of their own that no allowed-signers list of the organisation names.
+    if (WriteWhole(SignatureFile(path), 0644, SignMessage(key, text), error)) return true;
+    error = SignatureFile(path) + ": " + error;
+    return false;
 }
 
 }  // namespace vantor::report

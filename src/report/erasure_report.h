@@ -19,16 +19,33 @@
 #include "engine/shredder.h"
 #include "platform/volume.h"
 #include "report/item_json.h"
+#include "report/record_signature.h"
 
 namespace vantor::report {
 
-// Who the erase was done by and for: free text that the organisation fills in, from its config
-// file, the command line or the window's settings. Empty fields are left out of the record.
+// Who the erase was done by and for, and what a certificate of sanitization asks of a person
+// (who performed it, where the media came from and goes, who validated it): free text that the
+// organisation fills in, from its config file, the command line or the window's settings. Empty
+// fields are left out of the JSON record; the certificate says "not given".
 struct RecordFields {
     std::string Organisation;
     std::string Operator;
+    std::string OperatorTitle;
+    std::string Location;
+    std::string Phone;
     std::string Customer;  // customer or case
-    std::string AssetTag;
+    std::string AssetTag;  // the organisation's property number of the media
+    std::string MediaSource;  // the user or computer the media came from
+    std::string Classification;  // before the erase
+    std::string PostClassification;
+    std::string DataBackedUp;
+    std::string BackupLocation;
+    std::string Destination;  // internal or external reuse, recycling, the manufacturer, ...
+    std::string Validator;
+    std::string ValidatorTitle;
+    std::string ValidatorOrganisation;
+    std::string ValidatorLocation;
+    std::string ValidatorPhone;
     std::string Notes;     // may hold several lines
 };
 
@@ -77,6 +94,13 @@ struct ErasureRecord {
 
     std::string Operation = "erase";  // or "free-space wipe"
     std::vector<std::string> Notices;  // what concerned no single item (a trim done or refused)
+
+    // The key that signs the JSON record, set before it is written; none for an unsigned record,
+    // which says so. The signature itself is a file beside the JSON (WriteJson).
+    std::optional<PublicKey> Signer;
+    // The JSON record's file name, for the PDF's words on how to check it; empty when none was
+    // written with it.
+    std::string JsonName;
 
     // The file systems the items were on, each once, and for each item the index of its own
     // (kNoVolume where it could not be found). AddItem and EndRecord fill them.
@@ -152,14 +176,28 @@ nlohmann::ordered_json RecordJson(const ErasureRecord& record);
 std::string RecordChecksum(const nlohmann::json& document);
 std::string RecordChecksum(const ErasureRecord& record);
 
-// A JSON record file checked against its own checksum.
+// A JSON record file checked against its own checksum and, where it is signed, against the
+// signature beside it (SignatureFile). The signature covers the file's bytes as written: unlike the
+// checksum, it does not survive re-indenting.
 struct ChecksumCheck {
     enum Result { Matches, Differs, Unreadable } result = Unreadable;
     std::string recorded;  // the "sha256" the file carries
     std::string computed;  // what its content comes to
     std::string error;     // why it could not be checked (Unreadable)
+
+    enum Signature {
+        Unsigned,      // neither the record nor a file beside it speaks of a signature
+        Good,          // the signature checks, made by `signer`
+        Bad,           // the signature does not check (signatureError says why)
+        Missing,       // the record names its signer, but there is no signature beside it
+        OtherSigner,   // a good signature, but by another key than the one the record names
+    } signature = Unsigned;
+    PublicKey signer;  // who made the signature (Good, OtherSigner)
+    std::string signatureError;
 };
 ChecksumCheck CheckRecordFile(const std::string& path);
+// Where the signature of the JSON record at `jsonPath` is kept.
+std::string SignatureFile(const std::string& jsonPath);
 
 // Id, start time, host, user, program version and method of a record begun now; the fields are
 // left for the caller (LoadFields, then the options).
@@ -178,9 +216,15 @@ bool WriteWhole(const std::string& path, unsigned mode, const std::string& bytes
 
 // The record as one JSON document. False with `error` set when the file cannot be written.
 bool WriteJson(const ErasureRecord& record, const std::string& path, std::string& error);
+// The same, then the signature of the bytes written by `key` (which must be the record's Signer)
+// to SignatureFile(path).
+bool WriteSignedJson(const ErasureRecord& record, const SigningKey& key, const std::string& path, std::string& error);
 // The record as a PDF (A4): the result at the top, the summary, the fields, the file systems,
-// the table of items and a line for a signature; every page carries the record's id, "Page X of
-// Y" and the checksum of the JSON record. False with `error` set on failure.
+// the table of items, who signed the JSON record and how to check it (or that it is unsigned),
+// then a certificate of sanitization on a page of its own for every whole drive; every page
+// carries the record's id, "Page X of Y" and the checksum of the JSON record. Text is shown as
+// DisplayText shows it, and a field too long for a page is cut with a mark. False with `error`
+// set on failure.
 bool WritePdf(const ErasureRecord& record, const std::string& path, std::string& error);
 
 }  // namespace vantor::report

@@ -38,6 +38,36 @@ void AppendHex(std::string& out, unsigned char c) {
     out += kDigits[c & 0x0F];
 }
 
+std::uint32_t CodePoint(const std::string& text, std::size_t i, std::size_t length) {
+    static const unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::uint32_t code = static_cast<unsigned char>(text[i]) & kLeadMask[length];
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return code;
+}
+
+// Characters that draw nothing, or change how the text around them is drawn: the C1 controls,
+// the bidirectional controls ("AT", U+202E, "evil.exe" reads "ATexe.live" on the page), the
+// zero-width and other invisible format characters, the line and paragraph separators, the
+// variation selectors and the tag characters. Any of them lets a name look like another.
+bool Invisible(std::uint32_t code) {
+    static const std::pair<std::uint32_t, std::uint32_t> kRanges[] = {
+        {0x80, 0x9F},       {0xAD, 0xAD},         {0x34F, 0x34F},     {0x61C, 0x61C},     {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},     {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+        {0x3164, 0x3164},   {0xFE00, 0xFE0F},     {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},   {0xE0000, 0xE0FFF},
+    };
+    for (const auto& [low, high] : kRanges)
+        if (code >= low && code <= high) return true;
+    return false;
+}
+
+void AppendCodePoint(std::string& out, std::uint32_t code) {
+    char text[16];
+    if (code <= 0xFFFF) std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(code));
+    else std::snprintf(text, sizeof text, "\\U%08x", static_cast<unsigned>(code));
+    out += text;
+}
+
 }  // namespace
 
 bool IsValidUtf8(const std::string& text) {
@@ -61,6 +91,9 @@ std::string DisplayPath(const std::string& path) {
         } else if (c == '\\') {
             out += "\\\\";
             ++i;
+        } else if (length > 1 && Invisible(CodePoint(path, i, length))) {
+            AppendCodePoint(out, CodePoint(path, i, length));
+            i += length;
         } else {
             out.append(path, i, length);
             i += length;
@@ -118,10 +151,12 @@ const char* VerifyModeName(TVerifyMode mode) {
     return "none";
 }
 
+std::string RecordText(const std::string& text) { return IsValidUtf8(text) ? text : DisplayPath(text); }
+
 void AddPathFields(nlohmann::ordered_json& object, const std::string& path) {
-    // DumpLine turns invalid bytes into U+FFFD; the bytes themselves travel beside it so that
-    // nothing is lost.
-    object["path"] = path;
+    // The escaped form of a name that is not UTF-8 tells names apart where U+FFFD would not; the
+    // bytes themselves travel beside it so that nothing is lost.
+    object["path"] = RecordText(path);
     if (!IsValidUtf8(path)) object["path_bytes"] = Base64(path);
 }
 
@@ -152,7 +187,10 @@ nlohmann::ordered_json ItemJson(const TShredReport& report, const PathHider* hid
     // Only this range was overwritten; the rest of the item was kept as it was.
     if (report.Segment) object["segment"] = {{"offset", report.SegmentOffset}, {"length", report.SegmentLength}};
     // A whole drive: which one it was, and the step that handed its blocks back to the device.
-    if (report.Drive) object["drive"] = DriveJson(*report.Drive);
+    if (report.Drive) {
+        object["drive"] = DriveJson(*report.Drive);
+        object["seconds"] = report.Seconds;
+    }
     if (!report.Finish.empty())
         object["finish"] = {{"step", report.Finish}, {"done", report.FinishDone}, {"reason", text(report.FinishReason)}};
     // The drive's own erase: what ran, the drive's answer and what reading it back found.
@@ -249,8 +287,19 @@ std::string PathHider::Hide(const std::string& text) const {
 
 std::string WithoutPaths(const std::string& text) { return PathHider()(text); }
 
+void MakeValidText(nlohmann::ordered_json& document) {
+    if (document.is_string()) {
+        const std::string& text = document.get_ref<const std::string&>();
+        if (!IsValidUtf8(text)) document = DisplayPath(text);
+    } else if (document.is_structured()) {
+        for (auto& each : document) MakeValidText(each);
+    }
+}
+
 std::string DumpLine(const nlohmann::ordered_json& object) {
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    nlohmann::ordered_json valid = object;
+    MakeValidText(valid);
+    return valid.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace vantor::report

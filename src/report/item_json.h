@@ -15,9 +15,19 @@
 
 namespace vantor::report {
 
-// A name for human eyes: bytes that are not UTF-8, control characters and the backslash are shown
-// as \xHH (the backslash as \\), so that no name can forge a line or hide what it is.
+// A name (or any text) for human eyes, in the PDF and on the terminal alike: bytes that are not
+// UTF-8 and control characters are shown as \xHH, the backslash as \\, and characters that draw
+// nothing or reorder the text around them (bidirectional controls, zero-width and other invisible
+// format characters) as \uHHHH, so that no name can forge a line, hide what it is or pass for
+// another.
 std::string DisplayPath(const std::string& path);
+inline std::string DisplayText(const std::string& text) { return DisplayPath(text); }
+
+// The one rule for text that is not UTF-8, in the JSON and the PDF alike: it is written in its
+// DisplayPath form (every invalid byte as \xHH). Valid UTF-8 stays as it is.
+std::string RecordText(const std::string& text);
+// Every string in `document` through RecordText.
+void MakeValidText(nlohmann::ordered_json& document);
 
 // RFC 4648 base64, the standard alphabet with padding.
 std::string Base64(const std::string& bytes);
@@ -28,8 +38,8 @@ const char* OutcomeName(TShredOutcome outcome);
 // "none", "last-pass", "all-passes".
 const char* VerifyModeName(TVerifyMode mode);
 
-// The path fields of an object: "path" (invalid UTF-8 replaced by U+FFFD when dumped) and, only
-// when the name is not UTF-8, "path_bytes" with the exact bytes in base64.
+// The path fields of an object: "path" (through RecordText) and, only when the name is not UTF-8,
+// "path_bytes" with the exact bytes in base64.
 void AddPathFields(nlohmann::ordered_json& object, const std::string& path);
 
 // A whole drive as the records show it: name, path, model, serial, vendor, size, transport.
@@ -66,7 +76,7 @@ std::string WithoutPaths(const std::string& text);
 // "1.5 MiB"
 using vantor::HumanBytes;
 
-// The same dump everywhere: one line, invalid UTF-8 replaced.
+// The same dump everywhere: one line, text that is not UTF-8 written as RecordText writes it.
 std::string DumpLine(const nlohmann::ordered_json& object);
 
 }  // namespace vantor::report

@@ -59,8 +59,23 @@ const std::vector<FieldInfo>& FieldTable() {
     static const std::vector<FieldInfo> table = {
         {"organisation", "organisation", "Organisation", &RecordFields::Organisation},
         {"operator", "operator", "Operator", &RecordFields::Operator},
+        {"operator_title", "operator-title", "Operator's title", &RecordFields::OperatorTitle},
+        {"location", "location", "Location", &RecordFields::Location},
+        {"phone", "phone", "Phone or contact", &RecordFields::Phone},
         {"customer", "customer", "Customer or case", &RecordFields::Customer},
         {"asset_tag", "asset-tag", "Asset tag", &RecordFields::AssetTag},
+        {"media_source", "media-source", "Media source", &RecordFields::MediaSource},
+        {"classification", "classification", "Classification", &RecordFields::Classification},
+        {"post_classification", "post-classification", "Classification after", &RecordFields::PostClassification},
+        {"data_backed_up", "data-backed-up", "Data backed up", &RecordFields::DataBackedUp},
+        {"backup_location", "backup-location", "Backup location", &RecordFields::BackupLocation},
+        {"destination", "destination", "Destination", &RecordFields::Destination},
+        {"validator", "validator", "Validator", &RecordFields::Validator},
+        {"validator_title", "validator-title", "Validator's title", &RecordFields::ValidatorTitle},
+        {"validator_organisation", "validator-organisation", "Validator's organisation",
+         &RecordFields::ValidatorOrganisation},
+        {"validator_location", "validator-location", "Validator's location", &RecordFields::ValidatorLocation},
+        {"validator_phone", "validator-phone", "Validator's phone or contact", &RecordFields::ValidatorPhone},
         {"notes", "notes", "Notes", &RecordFields::Notes},
     };
     return table;
@@ -92,8 +107,9 @@ bool ReadFieldsFile(const std::string& path, RecordFields& fields, std::string& 
         for (const FieldInfo& each : FieldTable())
             if (key == each.key) field = &each;
         if (equals == std::string::npos || field == nullptr) {
-            error = path + ":" + std::to_string(number) + ": expected one of organisation, operator, customer, "
-                                                          "asset_tag, notes, then '=' and the value";
+            std::string keys;
+            for (const FieldInfo& each : FieldTable()) keys += std::string(keys.empty() ? "" : ", ") + each.key;
+            error = path + ":" + std::to_string(number) + ": expected one of " + keys + ", then '=' and the value";
             return false;
         }
         read.*(field->member) = Unescaped(Trimmed(text.substr(equals + 1)));

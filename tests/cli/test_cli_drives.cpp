@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include "cli_runner.h"
 #include "support/drive_fixtures.h"
@@ -175,6 +178,74 @@ TEST(CliDrives, DrivesInUseAreRefusedWithTheirReasonAndLeftUntouched) {
     EXPECT_TRUE(swap.Drive().MarkerLeft());
     EXPECT_EQ(ItemFor(lines, free.Device())["outcome"], "done");
     EXPECT_FALSE(free.MarkerLeft());
+}
+
+// A drive erased from the command line gets its certificate: in the JSON record and on a page of
+// the PDF of its own, with the person's fields from report.conf and the options, what a loop
+// device cannot report said as such, the category the overwrite reaches, the read-back and the
+// time it all took.
+TEST(CliDrives, EachErasedDriveGetsACertificate) {
+    if (Shell("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TempDir work;
+    MarkedDrive drive(8, "CERTIFIED-");
+    if (drive.Device().empty()) GTEST_SKIP() << drive.Reason();
+    MakeDirs(work / "config/Vantor");
+    WriteFileText(work / "config/Vantor/report.conf",
+                  "validator = Vera Prüfer\nvalidator_title = Data protection officer\ndestination = external reuse\n");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    const CliResult result = RunCli({"--device", "--verify", "-m", "zeros", "--operator", "Otto Normal", "--operator-title",
+                                     "Technician", "--location", "Hall 3", "--report", "r.json", "--report-pdf", "r.pdf",
+                                     drive.Device()},
+                                    work.Path());
+    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const Bytes bytes = ReadFileBytes(work / "r.json");
+    const nlohmann::json record = nlohmann::json::parse(bytes.begin(), bytes.end());
+    ASSERT_EQ(record["certificates"].size(), 1u) << record.dump(2);
+    const nlohmann::json& certificate = record["certificates"][0];
+    EXPECT_EQ(certificate["item"], 0);
+    EXPECT_EQ(certificate["media"]["device"], drive.Device());
+    for (const char* unknown : {"manufacturer", "model", "serial"})
+        EXPECT_EQ(certificate["media"][unknown], "not reported by the device") << unknown;
+    EXPECT_EQ(certificate["media"]["type"], "loop device over the file " + drive.Image());
+    EXPECT_EQ(certificate["media"]["size"], 8u << 20);
+    // Clear where the image's storage writes in place, never Purge: no overwrite from the host is.
+    const std::string category = certificate["sanitization"]["category"];
+    EXPECT_TRUE(category == "Clear" || category == "Clear at most") << category;
+    EXPECT_NE(certificate["sanitization"]["category_note"].get<std::string>().find("Purge needs the drive's own erase"),
+              std::string::npos);
+    EXPECT_EQ(certificate["sanitization"]["method_type"], "overwrite");
+    EXPECT_EQ(certificate["sanitization"]["outcome"], "erased");
+    EXPECT_EQ(certificate["sanitization"]["device_reported"], "not reported by the device");
+    EXPECT_EQ(certificate["verification"]["compared"], "every byte against the data of the last pass");
+    EXPECT_EQ(certificate["verification"]["result"], "verified: every byte read back as expected");
+    EXPECT_EQ(certificate["bytes_written"], 8u << 20);
+    EXPECT_GT(certificate["duration_seconds"].get<double>(), 0);
+    EXPECT_GT(certificate["bytes_per_second"].get<std::uint64_t>(), 0u);
+    EXPECT_EQ(record["fields"]["validator"], "Vera Prüfer");
+
+    ASSERT_EQ(Shell("cd " + ShellQuoted(work.Path()) + " && pdftotext r.pdf r.txt"), 0);
+    const Bytes text = ReadFileBytes(work / "r.txt");
+    std::vector<std::string> pages;
+    std::stringstream stream(std::string(text.begin(), text.end()));
+    for (std::string page; std::getline(stream, page, '\f');)
+        if (!page.empty()) pages.push_back(std::regex_replace(page, std::regex("\\s+"), " "));
+    ASSERT_EQ(pages.size(), 2u);
+    const std::string& page = pages[1];
+    EXPECT_EQ(page.find("Certificate of sanitization"), page.find("Certificate"));
+    // Every label of the sample certificate is there, each with its value or "not given".
+    for (const char* expected :
+         {"Person performing sanitization", "Otto Normal", "Technician", "Hall 3", "Media information",
+          "not reported by the device", "Property number", "Media type", "Media source", "Sanitization details",
+          "Category", "Purge needs the drive's own erase", "Technique", "Zeros", "Tool used", "Verification method",
+          "full read-back of every byte", "verified: every byte read back as expected", "Duration", "Throughput",
+          "Media destination", "external reuse", "Validation", "Vera Prüfer", "Data protection officer",
+          "Signature: ", "not given", "UNSIGNED"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << " in " << page;
 }
 
 TEST(CliDrives, OptionsThatDoNotGoTogetherAreUsageErrors) {

@@ -103,6 +103,8 @@ TEST(CliNames, OddNamesAreEscapedAndRecoverable) {
         {"line\nbreak", "line\\x0abreak", false},
         {"caf\xc3\xa9", "caf\xc3\xa9", false},
         {"over\xc0\xaflong", "over\\xc0\\xaflong", true},
+        {"AT\u202Eevil.exe", "AT\\u202eevil.exe", false},
+        {"pay\u200Bpal", "pay\\u200bpal", false},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -119,8 +121,9 @@ TEST(CliNames, OddNamesAreEscapedAndRecoverable) {
         const std::string exact =
             c.hasBytesField ? DecodeBase64(item["path_bytes"].get<std::string>()) : item["path"].get<std::string>();
         EXPECT_EQ(exact, c.name);
+        // A name that is not UTF-8 reads in the JSON as on the terminal.
         if (c.hasBytesField) {
-            EXPECT_NE(item["path"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
+            EXPECT_EQ(item["path"], c.shown);
         }
     }
 }

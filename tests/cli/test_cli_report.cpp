@@ -302,9 +302,9 @@ TEST(CliReport, NoPathsLeavesOutNamesWithBlanksCommasAndColons) {
     MakeDirs(mnt);
     ASSERT_EQ(Shell("mount '" + loop.Device() + "' '" + mnt + "'"), 0);
     MakeDirs(mnt + "/Globex, Inc: 2026");
-    WriteFilled(mnt + "/Globex, Inc: 2026/contract 7, signed: final.pdf", 300000, 'c');
+    WriteFilled(mnt + "/Globex, Inc: 2026/contract 7, sealed: final.pdf", 300000, 'c');
     const std::vector<std::string> secrets = {"ACME", "Payroll", "v2.img", "Initech", "Q3", "archive", "Globex",
-                                              "contract", "signed", dir.Path()};
+                                              "contract", "sealed", dir.Path()};
     const auto expectNoSecret = [&](const std::string& what) {
         const json record = json::parse(Text(dir / "r.json"));
         EXPECT_EQ(record["paths_included"], false);

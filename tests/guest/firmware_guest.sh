@@ -148,7 +148,8 @@ image_zero() { cmp -s -n $((mib << 20)) "$work/$1.img" /dev/zero; }
 untouched() { marked "$1" | cmp -s - "$work/$1.img"; }
 
 expect nvme-format 0 '"command":"NVMe Format NVM (user data erase)"' '"read_back_held":true' '"category":"Purge"' '"storage":"in place"'
-expect record 0 '"firmware_erase"' '"drive_reported": *"success' '"read_back_held": *true' '"category": *"Purge"'
+expect record 0 '"firmware_erase"' '"drive_reported": *"success' '"read_back_held": *true' '"category": *"Purge"' \
+    '"technique": *"NVMe Format NVM (user data erase)"' '"result": *"verified: '
 image_zero nvme0 && echo "ok: the host's image of the formatted drive is all zeros" ||
     { echo "FAIL: the formatted drive's image holds more than zeros"; failures=$((failures + 1)); }
 expect nvme-sanitize 1 '"step":"not supported"' 'not supported by the drive'

@@ -186,8 +186,6 @@ TEST(DrivesPage, CancelStopsEveryDriveMidwayAndNoneIsErased) {
 #endif
 }
 
-// "Save report..." shows once a drive erase is over and writes its record: the drive erased, with
-// the method and the result the erase came to, counted as the erase job counts it.
 // A drive mounted between its check and its erase is refused then, with a reason as long as its
 // mount point: the row says all of it, wrapped, and the window keeps its size.
 TEST(DrivesPage, ALongFailureWrapsInItsRowAndTheWindowKeepsItsSize) {
@@ -226,6 +224,9 @@ TEST(DrivesPage, ALongFailureWrapsInItsRowAndTheWindowKeepsItsSize) {
     EXPECT_EQ(window.size(), size);
 }
 
+// "Save report..." shows once a drive erase is over and writes its record: the drive erased, with
+// the method and the result the erase came to, counted as the erase job counts it, and the drive's
+// certificate.
 TEST(DrivesPage, SaveReportWritesTheRecordOfTheDriveErase) {
 #if !defined(VANTOR_HAVE_REPORT)
     GTEST_SKIP() << "this build has no report module";
@@ -257,6 +258,26 @@ TEST(DrivesPage, SaveReportWritesTheRecordOfTheDriveErase) {
     const QJsonArray items = record[QStringLiteral("items")].toArray();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0][QStringLiteral("path")].toString(), QString::fromStdString(drive.Device()));
+
+    // The drive's certificate, as the command line's: in the JSON and on a page of the PDF.
+    const QJsonArray certificates = record[QStringLiteral("certificates")].toArray();
+    ASSERT_EQ(certificates.size(), 1);
+    const QJsonObject certificate = certificates[0].toObject();
+    EXPECT_EQ(certificate[QStringLiteral("media")][QStringLiteral("serial")].toString(),
+              QStringLiteral("not reported by the device"));
+    EXPECT_EQ(certificate[QStringLiteral("verification")][QStringLiteral("result")].toString(),
+              QStringLiteral("verified: every byte read back as expected"));
+    EXPECT_TRUE(certificate[QStringLiteral("sanitization")][QStringLiteral("category")].toString().startsWith(QStringLiteral("Clear")));
+    if (Shell("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    dialogs.saveAnswer = QFile::decodeName((saved / "drives.pdf").c_str());
+    dialogs.saveFilterAnswer = QStringLiteral("PDF document (*.pdf)");
+    page.SaveReportButton()->click();
+    ASSERT_EQ(Shell("pdftotext " + ShellQuoted(saved / "drives.pdf") + " " + ShellQuoted(saved / "drives.txt")), 0);
+    const Bytes text = ReadFileBytes(saved / "drives.txt");
+    const std::string words(text.begin(), text.end());
+    for (const char* expected : {"Certificate of sanitization", "Media information", "not reported by the device",
+                                 "US DoD 5220.22-M (E)", "Verification result", "Validation"})
+        EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
 #endif
 }
 

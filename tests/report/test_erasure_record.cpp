@@ -2,6 +2,7 @@
 // result and the method's standard, what it leaves out when paths must not leave the
 // organisation, and its checksum; the fields' config file.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/drive_certificate.h"
 #include "report/erasure_report.h"
 #include "support/fixtures.h"
 #include "report/item_json.h"
@@ -263,7 +265,7 @@ TEST(ErasureRecord, TotalsCountTheNamedItems) {
                     Named(Folder("/t", soFailed)), Named(File("/x", soDone, vmNone, false)), NotFound("/gone"),
                     SegmentOf("/s", 4096, 1024)};
     const nlohmann::ordered_json json = RecordJson(record);
-    EXPECT_EQ(json["format"], 3);
+    EXPECT_EQ(json["format"], 4);
     const nlohmann::ordered_json& totals = json["totals"];
     EXPECT_EQ(totals["items"], 6);
     EXPECT_EQ(totals["done"], 3);
@@ -398,7 +400,7 @@ TEST(ErasureRecord, NoPathsLeavesOutPathsWithBlanksCommasAndColons) {
     testing::MakeDirs(dir / "ACME Corp");
     const std::string backing = dir / "ACME Corp/Payroll 2026, final: v2.img";
     testing::WriteFileText(backing, "an image");
-    const std::string gone = "/srv/clients/Globex, Inc: 2026/contract 7, signed.pdf";
+    const std::string gone = "/srv/clients/Globex, Inc: 2026/contract 7, sealed.pdf";
     const std::string mountPoint = "/mnt/Initech Ltd, Q3: archive";
 
     ErasureRecord record;
@@ -429,7 +431,7 @@ TEST(ErasureRecord, NoPathsLeavesOutPathsWithBlanksCommasAndColons) {
     record.Notices = {"the free space of " + mountPoint + " was trimmed (4096 bytes)",
                       "nothing was trimmed on " + dir.Path() + "/ACME Corp: the device takes no discards"};
 
-    const std::vector<std::string> secrets = {"ACME", "Payroll", "final", "v2.img", "Globex", "contract", "signed",
+    const std::vector<std::string> secrets = {"ACME", "Payroll", "final", "v2.img", "Globex", "contract", "sealed",
                                               "Initech", "Q3", "archive", "Umbrella", "notes", "Hooli", "backup",
                                               "Vandelay", "Industries", "/srv", "/var", "/mnt", dir.Path()};
     const std::string json = RecordJson(record).dump();
@@ -588,7 +590,136 @@ TEST(ErasureRecord, WholeDriveItemNamesItsDrive) {
     // The cells wrap where they must; the words are what counts.
     const std::string text = std::regex_replace(ReadAll(dir / "r.txt"), std::regex("\\s+"), " ");
     EXPECT_NE(text.find("Evidence Disk 2000, serial SER-0042, 64.0 MiB (67108864 bytes), loop"), std::string::npos) << text;
-    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
+    // The summary, then the drive's certificate on a page of its own.
+    EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vantor::report
+
+namespace vantor::report {
+namespace {
+
+// The category a drive's certificate claims is the one its erase reached: Purge only where the
+// drive's own erase ran and the read-back of the whole drive held; an overwrite of flash stays
+// below Clear; a firmware erase whose read-back failed reaches nothing.
+TEST(DriveCertificate, TheCategoryIsWhatTheEraseReached) {
+    struct Case {
+        const char* what;
+        bool flash;
+        std::optional<TShredReport::Firmware> firmware;
+        const char* engineCategory;
+        TShredOutcome outcome;
+        const char* category;
+        const char* technique;
+        const char* verification;
+    } cases[] = {
+        {"format that held", true,
+         TShredReport::Firmware{"auto", "NVMe Format NVM (user data erase)", "success", "every byte reads as zeros", true},
+         "Purge", soDone, "Purge", "NVMe Format NVM (user data erase)", "verified: every byte reads as zeros"},
+        {"format that left data", true,
+         TShredReport::Firmware{"format-unit", "SCSI FORMAT UNIT", "success",
+                                "the drive reported success but its data is still readable", false},
+         "", soFailed, "none", "SCSI FORMAT UNIT", "failed: the drive reported success but its data is still readable"},
+        {"overwrite of flash", true, std::nullopt, "Clear", soDone, "Clear at most", "overwrite from the host", "not verified"},
+    };
+    for (const Case& one : cases) {
+        TShredReport item;
+        item.Path = "/dev/nvme0n1";
+        item.Kind = platform::EntryKind::BlockDevice;
+        item.Outcome = one.outcome;
+        item.Named = true;
+        item.Storage = svInPlace;
+        item.Drive = platform::Drive{};
+        item.Drive->path = item.Path;
+        item.Drive->transport = "nvme";
+        item.Drive->rotational = !one.flash;
+        item.FirmwareErase = one.firmware;
+        item.Category = one.engineCategory;
+        ErasureRecord record;
+        record.Items = {item};
+        const std::vector<DriveCertificate> certificates = DriveCertificates(record);
+        ASSERT_EQ(certificates.size(), 1u) << one.what;
+        EXPECT_EQ(certificates[0].Category, one.category) << one.what;
+        EXPECT_EQ(certificates[0].Technique.rfind(one.technique, 0), 0u) << one.what << ": " << certificates[0].Technique;
+        EXPECT_EQ(certificates[0].VerificationResult, one.verification) << one.what;
+    }
+}
+
+// What would deceive a reader is shown as an escape, on the page and on the terminal alike: the
+// controls that reorder text, the characters that draw nothing, a line break in a name, bytes
+// that are not UTF-8 (as the JSON writes them, too).
+TEST(UnsafeText, EveryDeceivingCharacterIsShownAsAnEscape) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"AT\u202Eevil.exe", "AT\\u202eevil.exe"},        // right-to-left override: "ATexe.live" on the page
+        {"a\u2066b\u2069c", "a\\u2066b\\u2069c"},           // isolates
+        {"pay\u200Bpal", "pay\\u200bpal"},                  // zero width space
+        {"bom\uFEFF", "bom\\ufeff"},
+        {"soft\u00ADhyphen", "soft\\u00adhyphen"},
+        {"c1\u0085line", "c1\\u0085line"},                  // next line, a C1 control
+        {"tag\U000E0041", "tag\\U000e0041"},
+        {"line\nbreak", "line\\x0abreak"},
+        {"J\xfcrgen", "J\\xfcrgen"},
+        {"back\\slash", "back\\\\slash"},
+        {"Jürgen שלום", "Jürgen שלום"},                      // letters of any script stay
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(DisplayText(text), shown) << shown;
+        // What is shown is text any reader takes as it stands.
+        EXPECT_TRUE(IsValidUtf8(DisplayText(text))) << shown;
+    }
+}
+
+TEST(UnsafeText, PdfShowsEscapesCutsLongFieldsAndNeverOverprints) {
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    record.Fields.AssetTag = "AT\u202Eevil.exe";
+    record.Fields.Operator = "J\xfcrgen";
+    record.Fields.Notes = std::string(100 * 1024, 'n');
+    record.Items = {File("/srv/line\nbreak.txt", soDone, vmNone, false), File("/srv/pay\u200Bpal.pdf", soDone, vmNone, false)};
+    const nlohmann::ordered_json json = RecordJson(record);
+    EXPECT_EQ(json["fields"]["operator"], "J\\xfcrgen");  // the same form as on the page
+
+    TempDir dir;
+    const std::optional<std::string> text = PdfWords(record, dir);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    for (const char* shown : {"AT\\u202eevil.exe", "J\\xfcrgen", "/srv/line\\x0abreak.txt", "/srv/pay\\u200bpal.pdf",
+                              "cut here: 102400 bytes in all, in full in the JSON record"})
+        EXPECT_NE(text->find(shown), std::string::npos) << shown << " in " << text->substr(0, 2000);
+    EXPECT_EQ(text->find("\u202E"), std::string::npos);
+    EXPECT_EQ(text->find("\u200B"), std::string::npos);
+    // The notes were cut to what a page holds.
+    EXPECT_LT(std::count(text->begin(), text->end(), 'n'), 3200);
+}
+
+// However long a single word, a row never runs past the page's foot.
+TEST(UnsafeText, ARowTallerThanAPageIsCutAboveTheFooter) {
+    ErasureRecord record;
+    record.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    // Just under the limit of a field, but in a narrow cell, where it wraps to more lines than a
+    // page has.
+    record.Items = {File("/" + std::string(2990, 'w'), soDone, vmNone, false)};
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WritePdf(record, dir / "r.pdf", error)) << error;
+    if (testing::Shell("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    // Where each word lies: on every page, no word of the path reaches down to the footer.
+    ASSERT_EQ(testing::Shell("pdftotext -bbox '" + dir / "r.pdf" + "' '" + dir / "r.html" + "'"), 0);
+    const std::string boxes = ReadAll(dir / "r.html");
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::size_t pages = 0;
+    for (std::size_t at = 0; (at = boxes.find("<page", at)) != std::string::npos; ++at) {
+        const std::string page = boxes.substr(at, boxes.find("</page>", at) - at);
+        double footer = 1e9;
+        double lowestPath = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), word), end; it != end; ++it) {
+            if ((*it)[3] == "SHA-256") footer = std::stod((*it)[1]);
+            if ((*it)[3].str().find("www") != std::string::npos) lowestPath = std::max(lowestPath, std::stod((*it)[2]));
+        }
+        ++pages;
+        EXPECT_LT(lowestPath, footer) << "page " << pages;
+    }
+    EXPECT_GE(pages, 1u);
 }
 
 }  // namespace

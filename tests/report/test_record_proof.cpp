@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cli/cli_runner.h"
+#include "report/erasure_report.h"
+#include "support/drive_fixtures.h"
 
 namespace vantor::testing {
 namespace {
@@ -173,6 +175,85 @@ TEST(RecordProof, FailedOrInterruptedRunSaysSoAtTheTop) {
     }
 }
 
+// The record signed with a key made by vantor-cli: --check-report and ssh-keygen both accept it
+// as it was written and both reject it once its content changed, checksum recomputed; who signed
+// it is said, and a record without a signature says so and fails where signatures are expected.
+TEST(RecordProof, SignedRecordIsCheckedByVantorAndByOpenSsh) {
+    if (!IsRoot()) GTEST_SKIP() << "only root makes signing keys";
+    if (Shell("command -v ssh-keygen >/dev/null") != 0) GTEST_SKIP() << "ssh-keygen (openssh-client) is not installed";
+    TempDir dir;
+    ScopedConfigHome config(dir / "no-config");
+    const CliResult made = RunCli({"--make-signing-key", "key", "--key-name", "records@acme.example"}, dir.Path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    // Its last line is the one for the allowed signers file.
+    const std::string printed = made.out.substr(0, made.out.size() - 1);
+    WriteFileText(dir / "allowed_signers", printed.substr(printed.find_last_of('\n') + 1) + "\n");
+    EXPECT_EQ(RunCli({"--make-signing-key", "key"}, dir.Path()).status, 1) << "a key was replaced";
+
+    WriteFilled(dir / "a", 100, 'a');
+    WriteFilled(dir / "b", 100, 'b');
+    WriteFilled(dir / "c", 100, 'c');
+    CliResult result = RunCli({"--sign-key", "key", "--report", "r.json", "--report-pdf", "r.pdf", "a"}, dir.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    result = RunCli({"--no-sign", "--report", "u.json", "b"}, dir.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const auto ssh = [&](const std::string& record) {
+        return Shell("cd '" + dir.Path() + "' && ssh-keygen -Y verify -f allowed_signers -I records@acme.example -n " +
+                     vantor::report::kSignatureNamespace + " -s " + record + ".sig < " + record + " >/dev/null 2>&1");
+    };
+    // The forger's five lines, and the genuine signature left beside the result.
+    nlohmann::json forged = json::parse(Text(dir / "r.json"));
+    forged["fields"]["operator"] = "Mallory";
+    forged["sha256"] = vantor::report::RecordChecksum(forged);
+    WriteFileText(dir / "f.json", forged.dump(2));
+    WriteFileText(dir / "f.json.sig", Text(dir / "r.json.sig"));
+    EXPECT_EQ(ssh("r.json"), 0);
+    EXPECT_NE(ssh("f.json"), 0);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"genuine", {"--check-report", "r.json", "--allowed-signers", "allowed_signers"}, 0,
+         ": OK\nsigned by records@acme.example with the Ed25519 key SHA256:"},
+        {"forged", {"--check-report", "f.json", "--allowed-signers", "allowed_signers"}, 1, ": BAD SIGNATURE\n"},
+        {"unsigned where records are signed", {"--check-report", "u.json", "--allowed-signers", "allowed_signers"}, 1,
+         ": UNSIGNED\nunsigned: "},
+        // With no list at all (none at /etc/vantor either), a signature says nothing of who made it.
+        {"no list", {"--check-report", "r.json", "--allowed-signers", "/dev/null"}, 1, ": UNTRUSTED\n"},
+        {"unsigned and nothing expected", {"--check-report", "u.json"}, 0, ": OK\nunsigned: the checksum shows only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.args.size() == 2 && PathExists(vantor::report::kSystemAllowedSigners)) continue;
+        const CliResult check = RunCli(c.args, dir.Path());
+        EXPECT_EQ(check.status, c.status) << check.out << check.err;
+        EXPECT_NE(check.out.find(c.out), std::string::npos) << check.out;
+    }
+
+    // The PDF names the signer's key and how to check it without Vantor.
+    const std::vector<std::string> pages = PdfPages(dir / "r.pdf", dir / "r.txt");
+    ASSERT_FALSE(pages.empty());
+    const std::string fingerprint = made.out.substr(made.out.find("SHA256:"), 50);
+    const std::string first = std::regex_replace(pages[0], std::regex("\\s+"), " ");
+    EXPECT_NE(first.find("Signed by records@acme.example with the Ed25519 key " + fingerprint + " The signature"), std::string::npos) << first;
+    EXPECT_NE(first.find("ssh-keygen -Y verify -f allowed_signers -I records@acme.example -n vantor-erasure-record -s "
+                         "r.json.sig < r.json"),
+              std::string::npos)
+        << first;
+
+    // A key others could read signs nothing, and the run stops before anything is erased.
+    ::chmod((dir / "key").c_str(), 0644);
+    result = RunCli({"--sign-key", "key", "--report", "x.json", "c"}, dir.Path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("readable by others"), std::string::npos) << result.err;
+    EXPECT_TRUE(PathExists(dir / "c"));
+    EXPECT_FALSE(PathExists(dir / "x.json"));
+}
+
 TEST(RecordProof, UsageOfTheRecordOptions) {
     TempDir dir;
     ScopedConfigHome config(dir.Path());
@@ -188,6 +269,10 @@ TEST(RecordProof, UsageOfTheRecordOptions) {
         {{"--check-report", "r.json", "--report", "x.json"}, "", 2, "--check-report takes its FILE"},
         {{"--operator", "Anna", "file"}, "", 2, "apply to --report and --report-pdf"},
         {{"--check-report", "missing.json"}, "", 1, "missing.json"},
+        {{"--sign-key", "key", "--report-pdf", "r.pdf", "file"}, "", 2, "the signature covers the JSON record"},
+        {{"--allowed-signers", "list", "file"}, "", 2, "--allowed-signers applies to --check-report"},
+        {{"--make-signing-key", "key", "file"}, "", 2, "--make-signing-key takes its FILE"},
+        {{"--sign-key", "missing-key", "--report", "r.json", "file"}, "", 2, "missing-key: No such file"},
         // A misspelt field in the config file stops the run before anything is erased.
         {{"--report", "r.json", "file"}, "operater = Anna\n", 2, "report.conf:1"},
     };
