@@ -1,6 +1,7 @@
 #include "gui/drives_page.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -84,6 +85,9 @@ DrivesPage::DrivesPage(QWidget* parent)
     // Not a step after the passes but in their place: the drive erases itself, then is read back.
     finish_->addItem(tr("Instead of passes: the drive's own erase (sanitize or secure format), read back whole"),
                      kFirmwareErase);
+    // Its longest choice would set the page's (and the window's) smallest width: it is cut instead.
+    finish_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    finish_->setMinimumContentsLength(28);
     verify_->setChecked(true);
     summary_->setWordWrap(true);
     summary_->setObjectName(QStringLiteral("DrivesSummary"));
@@ -93,6 +97,8 @@ DrivesPage::DrivesPage(QWidget* parent)
     cancel_->setAccessibleName(tr("Cancel the erase of the drives"));
     verify_->setAccessibleName(tr("Verify the drives"));
     finish_->setAccessibleName(tr("Last step of a drive erase"));
+    // Its list (made by the width setting above) is read out under the same name.
+    finish_->view()->setAccessibleName(finish_->accessibleName());
 
     auto* options = new QHBoxLayout;
     options->addWidget(verify_);

@@ -290,11 +290,15 @@ TEST(StorageWarning, SaysWhatWouldRemoveWhatAnAdministratorMayClear) {
             if (!reason.empty()) {
                 EXPECT_NE(question.find(reason), std::string::npos) << question;
             }
-        for (const std::string& said : {question, line}) {
-            if (c.remedy) {
-                EXPECT_NE(said.find(c.remedy), std::string::npos) << said;
+        // Before the erase the remedy is the helper's consent where it can be asked; after it,
+        // what consent allowed is done, and what is left needs the wipe.
+        const std::pair<std::string, const char*> saids[] = {{question, c.remedy},
+                                                              {line, c.remedy ? cases[0].remedy : nullptr}};
+        for (const auto& [said, remedy] : saids) {
+            if (remedy) {
+                EXPECT_NE(said.find(remedy), std::string::npos) << said;
             }
-            EXPECT_EQ(said.find("administrator") != std::string::npos, c.remedy != nullptr) << said;
+            EXPECT_EQ(said.find("administrator") != std::string::npos, remedy != nullptr) << said;
         }
     }
 }
