@@ -81,10 +81,10 @@ std::string LongName(const std::string& folderPath) {
 // items in flight hold; back to `shortName` when every letter is held or taken. A folder of that
 // letter makes it look free, as a file look-up does not see a folder: the rename to it fails, and
 // the item stays long. The letter the item ends under stays held in `letter`.
-void RenameToLetter(FolderScrubs& scrubs, const platform::Folder& folder, std::string& name,
-                    const std::string& shortName, FolderScrubs::Letter& letter) {
+void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::string& name,
+                    const std::string& shortName, LetterClaims::Letter& letter) {
     for (char from = 'a';;) {
-        letter = scrubs.Hold(folder, from);
+        letter = claims.Hold(folder, from);
         const std::string target = letter.Held() ? std::string(1, letter.Name()) : shortName;
         const platform::Status status = platform::RenameAt(folder, name, target);
         if (status.ok()) {
@@ -102,22 +102,24 @@ void RenameToLetter(FolderScrubs& scrubs, const platform::Folder& folder, std::s
 
 }  // namespace
 
-FolderScrubs::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
+LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
                                std::string& name) {
-    FolderScrubs::Letter letter;
+    LetterClaims::Letter letter;
     bool renamed = RenameToRandom(folder, name, name);
     // The long name is drawn afresh for every item: files erased side by side in one folder would
     // all want one fixed long name, and all but one would then keep their first name's slot.
     const std::string shortName = name;
     if (RenameToRandom(folder, name, LongName(folderPath))) {
         renamed = true;
-        RenameToLetter(run.Scrubs(), folder, name, shortName, letter);
+        RenameToLetter(run.Letters(), folder, name, shortName, letter);
     }
-    // The folder on the device holds the scrubbed name and not the old one by the time the entry
-    // goes. The items of the folder that got here together share one sync. A folder that cannot
-    // be synced still loses the entry; the old name may then stay readable in the journal for a
+    // One sync per item, so the folder on disk holds the scrubbed name and not the old one by the
+    // time the entry goes. (The items in flight in one folder sharing one sync from here, measured,
+    // made the erase slower: the journal already commits their syncs together, and the items then
+    // waited for each other's sync to end before the next could start.) A folder that cannot be
+    // synced still loses the entry; the old name may then stay readable in the journal for a
     // while, as with any delete.
-    if (renamed) (void)run.Scrubs().Sync(folder);
+    if (renamed) (void)platform::SyncFolderHandle(folder);
     return letter;
 }
 

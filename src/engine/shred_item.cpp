@@ -35,7 +35,7 @@ void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
 
 StepResult ScrubAndRemove(ShredRun& run, const EntryRef& entry, platform::File& file) {
     std::string current = entry.name;
-    const FolderScrubs::Letter letter = ScrubName(run, entry.folder, entry.folderPath, current);
+    const LetterClaims::Letter letter = ScrubName(run, entry.folder, entry.folderPath, current);
     // The name is removed only while it still holds the entry that was overwritten.
     platform::EntryInfo now;
     if (const platform::Status status = platform::StatAt(entry.folder, current, now); !status.ok())

@@ -129,11 +129,10 @@ TEST_P(NamesRawImage, NoNameOfAnErasedTreeStaysOrTheReportsSaySo) {
 }
 
 // Killed after a file was cut to nothing under its scrubbed name, the erase must never leave that
-// file under its own name: its renames were on the device before the cut. With several files of
-// one folder in flight, one folder sync covers the renames of all that reached it together. A
-// child erases the folder and is killed (SIGKILL) once a few files were cut; the image is copied
-// as the device holds it, the copy's journal replayed as a crash would have it, and the folder
-// listed there.
+// file under its own name: its renames were on the device before the cut, one file at a time or
+// with several of the folder in flight. A child erases the folder and is killed (SIGKILL) once a
+// few files were cut; the image is copied as the device holds it, the copy's journal replayed as a
+// crash would have it, and the folder listed there.
 class NamesAtACrash : public ::testing::TestWithParam<std::int32_t> {};
 
 INSTANTIATE_TEST_SUITE_P(FilesInFlight, NamesAtACrash, ::testing::Values(1, 16));
