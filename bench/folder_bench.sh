@@ -11,7 +11,9 @@
 # the disk is shared), LOOP_DIO (on: the loop device writes straight to its backing file, so that
 # a sync waits for the disk and not for the host's page cache), CLI_ARGS (more vantor-cli options,
 # e.g. --jobs 64), PEERS (0: vantor-cli alone, for the 50,000-file run), PROFILE=1 to add a wall-clock
-# system-call summary (strace -c -w -f) of one more vantor-cli run.
+# system-call summary (strace -c -w -f) of one more vantor-cli run. Every round is printed with the
+# machine's load when it started: figures taken on a busy machine are not comparable with others.
+# srm comes with Debian's package secure-delete; without it that contender is skipped, and said so.
 set -euo pipefail
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +25,7 @@ size=${SIZE:-4096}
 rounds=${ROUNDS:-3}
 loop_dio=${LOOP_DIO:-on}
 
-require_loop_bench folder_bench "$cli" shred srm mkfs.ext4 losetup
+require_loop_bench folder_bench "$cli" shred mkfs.ext4 losetup
 [ -x /usr/bin/time ] || { echo "folder_bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 # Room for the template, one copy being shredded and the file system's own needs, with 4 KiB
@@ -45,6 +47,7 @@ fresh_copy() {
 }
 
 declare -A best=()
+declare -A rounds_of=()
 
 # Runs one contender on a fresh copy and keeps its fastest round; a contender that fails or
 # leaves anything behind is reported and does not count.
@@ -52,7 +55,8 @@ measure() {
     local name=$1
     shift
     fresh_copy
-    local start end
+    local start end load
+    load=$(load_now)
     start=$(date +%s.%N)
     if ! "$@" >"$work/out" 2>&1; then
         echo "$name failed: $(head -c 200 "$work/out")" >&2
@@ -65,6 +69,7 @@ measure() {
     fi
     local seconds
     seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
+    rounds_of[$name]="${rounds_of[$name]:-} $(printf '%.2f' "$seconds") s (load $load),"
     if [ -z "${best[$name]+set}" ] || awk -v a="$seconds" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
         best[$name]=$seconds
     fi
@@ -82,13 +87,22 @@ run_vantor() {
 run_shred() { find "$mnt/run" -type f -exec shred -u -n 1 {} + && rm -r "$mnt/run"; }
 run_srm() { srm -r -l -l "$mnt/run"; }
 
-names=("vantor-cli" "find + shred -u -n 1 + rm" "srm -r -l -l")
-runners=(run_vantor run_shred run_srm)
+# What vantor-cli is to be against each peer: times as fast, in the same run.
+declare -A goal=(["find + shred -u -n 1 + rm"]=25 ["srm -r -l -l"]=10)
+names=("vantor-cli" "find + shred -u -n 1 + rm")
+runners=(run_vantor run_shred)
+if command -v srm >/dev/null; then
+    names+=("srm -r -l -l")
+    runners+=(run_srm)
+else
+    echo "srm -r -l -l: skipped: srm is not installed (apt-get install secure-delete)" >&2
+fi
 if [ "${PEERS:-1}" = 0 ]; then
     names=("vantor-cli")
     runners=(run_vantor)
 fi
 echo "tree: $total files of $size bytes in $folders folders, ext4 on $device (direct I/O $loop_dio)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for ((r = 0; r < rounds; r++)); do
     # Each round starts with another contender, so that none always runs at the same moment.
     for ((k = 0; k < ${#names[@]}; k++)); do
@@ -101,6 +115,7 @@ for name in "${names[@]}"; do
     if [ -n "${best[$name]+set}" ]; then
         awk -v n="$total" -v s="${best[$name]}" -v name="$name" \
             'BEGIN { printf "  %-26s %8.1f files/s  (%.2f s)\n", name, n / s, s }'
+        echo "    rounds:${rounds_of[$name]%,}"
     else
         printf '  %-26s no valid round\n' "$name"
     fi
@@ -110,9 +125,10 @@ echo "peak resident memory of vantor-cli: $(( peak_kb / 1024 )) MiB"
 if [ -n "${best[vantor-cli]+set}" ]; then
     for name in "${names[@]:1}"; do
         [ -n "${best[$name]+set}" ] && awk -v v="${best[vantor-cli]}" -v o="${best[$name]}" -v name="$name" \
-            'BEGIN { printf "  vantor-cli is %.1f times as fast as %s\n", o / v, name }'
+            -v goal="${goal[$name]}" 'BEGIN { printf "  vantor-cli is %.1f times as fast as %s (goal %d or more)\n", o / v, name, goal }'
     done
 fi
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ "${PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
     fresh_copy

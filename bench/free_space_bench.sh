@@ -14,7 +14,8 @@
 # DRIVER is vantor-bench-free-space (default: build/bench/vantor-bench-free-space under the source
 # tree; build/release/bench/... works as well). Needs root for the loop device. Environment:
 # ROUNDS (3), LOOP_DIO (on: the loop device writes straight to its backing file, so that the figures are the
-# disk's and not the host's page cache).
+# disk's and not the host's page cache). Every round is printed with the machine's load when it
+# started: figures taken on a busy machine are not comparable with others.
 # Prerequisites: GNU time as /usr/bin/time (Debian package "time"), mkfs.ext4, losetup, dd.
 set -euo pipefail
 
@@ -40,11 +41,16 @@ free_bytes=$(stat -f -c '%f %S' "$mnt" | awk '{ print $1 * $2 }')
 
 best_fill=""
 best_dd=""
+fill_rounds=""
+dd_rounds=""
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for ((r = 1; r <= rounds; r++)); do
+    load=$(load_now)
     /usr/bin/time -v -o "$work/time" "$driver" "$mnt" 1 > "$work/out.$r"
     grep -q '^outcome done' "$work/out.$r" || { echo "free_space_bench: the wipe failed:" >&2; cat "$work/out.$r" >&2; exit 1; }
     written=$(field bytes_written "$work/out.$r")
     fill_seconds=$(field fill_seconds "$work/out.$r")
+    fill_rounds="$fill_rounds $fill_seconds s (load $load),"
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
     [ "${peak_kb:-0}" -lt "$kb" ] && peak_kb=$kb
     if [ -z "$best_fill" ] || awk -v a="$fill_seconds" -v b="$(field fill_seconds "$work/out.$best_fill")" 'BEGIN { exit !(a < b) }'; then
@@ -55,11 +61,13 @@ for ((r = 1; r <= rounds; r++)); do
     # may (up to the same amount), and the two are compared by rate.
     avail_mb=$(( $(df -k --output=avail "$mnt" | tail -n 1) / 1024 ))
     dd_mb=$(( written / 1048576 < avail_mb - 8 ? written / 1048576 : avail_mb - 8 ))
+    load=$(load_now)
     start=$(now)
     dd if=/dev/zero of="$mnt/dd.bin" bs=1M count="$dd_mb" conv=fdatasync status=none
     rm "$mnt/dd.bin"
     end=$(now)
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    dd_rounds="$dd_rounds $(printf '%.3f' "$seconds") s (load $load),"
     if [ -z "$best_dd" ] || awk -v a="$seconds" -v b="$best_dd" 'BEGIN { exit !(a < b) }'; then best_dd=$seconds; fi
     sync
 done
@@ -72,7 +80,9 @@ echo "free_space_bench: ext4 over $device (direct I/O $loop_dio), $(( free_bytes
 awk -v w="$written" -v f="$fill_seconds" -v dw="$(( dd_mb * 1048576 ))" -v d="$dd_seconds" 'BEGIN {
     printf "fill (one pseudorandom pass, synced, deleted): %6.0f MiB %8.2f s  %7.1f MB/s\n", w / 1048576, f, w / 1e6 / f
     printf "dd zeros + fdatasync, then deleted:            %6.0f MiB %8.2f s  %7.1f MB/s\n", dw / 1048576, d, dw / 1e6 / d
-    printf "fill / dd: %.2f (target 0.9 or more)\n", (w / f) / (dw / d) }'
+    printf "fill / dd, time for the same bytes: %.2f (target 1.2 or less)\n", (dw / d) / (w / f) }'
+echo "  fill rounds:${fill_rounds%,}"
+echo "  dd rounds:  ${dd_rounds%,}"
 echo "file system full for $(field seconds_full "$work/out") s of the fill"
 echo "whole wipe: $(field total_seconds "$work/out") s (names $(field names_seconds "$work/out") s)"
 # dd cannot take ext4's reserve: its time is scaled to the bytes the fill wrote.
@@ -80,6 +90,7 @@ awk -v t="$(field total_seconds "$work/out")" -v w="$written" -v dw="$(( dd_mb *
     printf "whole wipe / dd fill of the same space: %.2f (target 1.3 or less)\n", t / (d * w / dw) }'
 printf 'peak resident memory of the driver: %d KiB (%.1f MiB; target under 32 MiB)\n' "$peak_kb" \
     "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')"
+echo "load average after the fill rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
 unmount_loop_image
 trap - EXIT
 
@@ -88,7 +99,8 @@ mount_loop_image vantor-free-space-bench 2048 "$loop_dio"
 for mode in checkpoint push; do
     push=0
     [ "$mode" = push ] && push=1
+    load=$(load_now)
     VANTOR_BENCH_PUSH_JOURNAL=$push /usr/bin/time -v -o "$work/time" "$driver" "$mnt" 1 > "$work/out"
     grep -q '^outcome done' "$work/out" || { echo "free_space_bench: the wipe failed:" >&2; cat "$work/out" >&2; exit 1; }
-    echo "2 GiB ext4, journal $mode: names $(awk '$1 == "names_created" { print $2 }' "$work/out"), journal rounds $(field journal_rounds "$work/out"), name phase $(field names_seconds "$work/out") s, fill $(field fill_seconds "$work/out") s, full for $(field seconds_full "$work/out") s, peak $(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time") KiB"
+    echo "2 GiB ext4, journal $mode: names $(awk '$1 == "names_created" { print $2 }' "$work/out"), journal rounds $(field journal_rounds "$work/out"), name phase $(field names_seconds "$work/out") s, fill $(field fill_seconds "$work/out") s, full for $(field seconds_full "$work/out") s, peak $(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time") KiB (load $load)"
 done

@@ -66,3 +66,7 @@ make_tree() {
         head -c $(( per_folder * size )) /dev/urandom | split -b "$size" -a 4 -d - "$dir/folder$d/file"
     done
 }
+
+# load_now: the machine's load average over the last minute, to print beside a figure: other work
+# on the machine slows the contenders unequally (one-file-at-a-time syncs suffer most).
+load_now() { cut -d' ' -f1 /proc/loadavg; }

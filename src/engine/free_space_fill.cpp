@@ -28,6 +28,10 @@ constexpr std::uint64_t kSyncEvery = 64 * kMiB;
 // Fill files written straight to the device are synced together once this much has been written.
 constexpr std::uint64_t kDirectSyncEvery = 256 * kMiB;
 constexpr std::size_t kMopUpFiles = 16;
+// A write straight to the device carries several blocks of the method's data at once, so that the
+// device has their pieces in flight together: one block per write left it idle between writes.
+// Measured on a loop-mounted ext4 with direct I/O, 1 MiB writes ran at half the rate of 8 MiB ones.
+constexpr std::uint64_t kDirectWrite = 8 * kMiB;
 
 std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -35,9 +39,10 @@ class FillWriter {
 public:
     FillWriter(WipeRun& run, const platform::Folder& work, const FillSettings& settings)
         : run_(run), work_(work), blockSize_(settings.blockSize), fileSize_(settings.fileSize),
-          blockBytes_(static_cast<std::size_t>(settings.blockSize)) {
-        aligned_.reset(static_cast<std::uint8_t*>(
-            std::aligned_alloc(platform::kReadBackAlignment, RoundUp(blockBytes_, platform::kReadBackAlignment))));
+          blockBytes_(static_cast<std::size_t>(settings.blockSize)),
+          directBlocks_(std::max<std::uint64_t>(1, kDirectWrite / settings.blockSize)) {
+        aligned_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(
+            platform::kReadBackAlignment, RoundUp(blockBytes_ * directBlocks_, platform::kReadBackAlignment))));
         if (!aligned_) StopOn(Status::Error(ENOMEM), ssWrite, "cannot allocate the fill's buffer");
     }
 
@@ -51,6 +56,10 @@ private:
     // The fill file just opened writes past the page cache where it can: a copy into the cache
     // costs more than the device's write, and the data has no reader.
     void WriteDirectWherePossible(platform::File& file) { direct_ = platform::SetDirectWrites(file, true).ok(); }
+    // How much one write takes: several full blocks at once when written straight to the device.
+    std::uint64_t WriteSize(std::uint64_t chunk) const {
+        return direct_ && chunk == blockSize_ ? blockSize_ * directBlocks_ : chunk;
+    }
     // The method's next `length` bytes, written at `offset` of a fill file.
     Status WriteNext(platform::File& file, PassSource& source, std::uint64_t offset, std::size_t length,
                      std::size_t& written);
@@ -70,6 +79,7 @@ private:
     const std::uint64_t blockSize_;
     const std::uint64_t fileSize_;
     const std::size_t blockBytes_;
+    const std::uint64_t directBlocks_;  // blocks in one write straight to the device
     // The method's data is copied here for writes straight to the device, which need it aligned.
     std::unique_ptr<std::uint8_t, void (*)(void*)> aligned_{nullptr, std::free};
     bool direct_ = false;               // the fill file being written takes its data past the page cache
@@ -158,7 +168,7 @@ bool FillWriter::FillOneFile(platform::File& file, std::uint64_t& length, std::u
     bool full = false;
     while (length < fileSize_) {
         run_.Tick();
-        const auto want = static_cast<std::size_t>(std::min(chunk, fileSize_ - length));
+        const auto want = static_cast<std::size_t>(std::min(WriteSize(chunk), fileSize_ - length));
         std::size_t written = 0;
         const Status wrote = WriteNext(file, *source, length, want, written);
         if (wrote.ok() && written > 0) {
@@ -207,18 +217,23 @@ bool FillWriter::FillOneFile(platform::File& file, std::uint64_t& length, std::u
 
 Status FillWriter::WriteNext(platform::File& file, PassSource& source, std::uint64_t offset, std::size_t length,
                              std::size_t& written) {
-    const std::uint8_t* data = length <= blockBytes_ ? source.Next(length) : nullptr;
-    if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
-    if (direct_) {
-        std::memcpy(aligned_.get(), data, length);
-        const Status wrote = file.WriteAt(offset, aligned_.get(), length, written);
-        if (wrote.error != EINVAL) return wrote;
-        // A length or offset the device cannot take directly (a file system block smaller than
-        // its sector, the last bytes of a full file system): the rest of the file is buffered.
-        direct_ = false;
-        if (Status buffered = platform::SetDirectWrites(file, false); !buffered.ok()) return buffered;
+    const auto next = [&](std::size_t bytes) {
+        const std::uint8_t* data = bytes <= blockBytes_ ? source.Next(bytes) : nullptr;
+        if (data == nullptr) throw WipeStop{ssWrite, 0, "the method's data could not be produced"};
+        return data;
+    };
+    if (!direct_) return file.WriteAt(offset, next(length), length, written);
+    for (std::size_t at = 0; at < length; at += blockBytes_) {
+        const std::size_t piece = std::min(blockBytes_, length - at);
+        std::memcpy(aligned_.get() + at, next(piece), piece);
     }
-    return file.WriteAt(offset, data, length, written);
+    const Status wrote = file.WriteAt(offset, aligned_.get(), length, written);
+    if (wrote.error != EINVAL) return wrote;
+    // A length or offset the device cannot take directly (a file system block smaller than its
+    // sector, the last bytes of a full file system): the rest of the file is buffered.
+    direct_ = false;
+    if (Status buffered = platform::SetDirectWrites(file, false); !buffered.ok()) return buffered;
+    return file.WriteAt(offset, aligned_.get(), length, written);
 }
 
 void FillWriter::RewritePass(platform::File& file, std::int32_t pass, std::uint64_t length) {
@@ -228,7 +243,7 @@ void FillWriter::RewritePass(platform::File& file, std::int32_t pass, std::uint6
     std::uint64_t offset = 0;
     while (offset < length) {
         run_.Tick();
-        const auto want = static_cast<std::size_t>(std::min(blockSize_, length - offset));
+        const auto want = static_cast<std::size_t>(std::min(WriteSize(blockSize_), length - offset));
         std::size_t written = 0;
         const Status wrote = WriteNext(file, *source, offset, want, written);
         if (!wrote.ok() || written == 0) StopOn(Status::Error(wrote.ok() ? EIO : wrote.error), ssWrite, "cannot write a fill file");

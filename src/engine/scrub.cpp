@@ -3,7 +3,6 @@
 // dates, and finally the entry itself.
 
 #include <cerrno>
-#include <optional>
 #include <string>
 
 #include "engine/general.h"
@@ -19,16 +18,20 @@ namespace {
 using platform::EntryKind;
 
 constexpr int kRandomNameAttempts = 5;
-constexpr int kLetterAttempts = 27;
 // 245 letters and a three-letter extension: with a short folder the path fills the 260
 // characters that Windows allows. The letters are drawn at random for each item.
 const std::string kLongName = std::string(245, 'a') + ".aaa";
 constexpr std::size_t kLongPathLimit = 260;
 constexpr std::size_t kLongPathCut = 259;
 
-bool Taken(const platform::Folder& folder, const std::string& name) {
-    platform::EntryInfo info;
-    return platform::StatAt(folder, name, info).ok();
+// Rewrites `name` in place with random capital letters, walking from its end; the last dot stays.
+void DrawName(std::string& name) {
+    const std::size_t keptDot = name.rfind('.');
+    const auto lock = SharedRandom::Lock();
+    SharedRandom& random = SharedRandom::Instance();
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (i != keptDot) name[i] = static_cast<char>('A' + random.Below(26));
+    }
 }
 
 // A free name of the same length, letters drawn from the end, the last dot kept; empty after
@@ -36,30 +39,30 @@ bool Taken(const platform::Folder& folder, const std::string& name) {
 template <typename Taken>
 std::string RandomName(const std::string& name, Taken taken) {
     if (name.empty()) return {};
-    const std::size_t keptDot = name.rfind('.');
     std::string candidate = name;
     for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
-        {
-            const auto lock = SharedRandom::Lock();
-            SharedRandom& random = SharedRandom::Instance();
-            for (std::size_t i = candidate.size(); i-- > 0;) {
-                if (i != keptDot) candidate[i] = static_cast<char>('A' + random.Below(26));
-            }
-        }
+        DrawName(candidate);
         if (!taken(candidate)) return candidate;
     }
     return {};
 }
 
-// The first one-letter name nothing but a folder holds; a folder of that name leaves the letter
-// looking free, and the rename to it then fails without harm.
-std::optional<std::string> FirstFreeLetter(const platform::Folder& folder) {
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-        platform::EntryInfo info;
-        const std::string candidate(1, letter);
-        if (!platform::StatAt(folder, candidate, info).ok() || info.kind == EntryKind::Directory) return candidate;
+// Renames `name` to random letters of the shape of `shape`, drawn as RandomName draws them. The
+// rename itself says whether a candidate was free (it never replaces anything), so a name that
+// is free costs no look beforehand. False after five collisions or another failure.
+bool RenameToRandom(const platform::Folder& folder, std::string& name, const std::string& shape) {
+    if (shape.empty()) return false;
+    std::string candidate = shape;
+    for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+        DrawName(candidate);
+        const platform::Status status = platform::RenameAt(folder, name, candidate);
+        if (status.ok()) {
+            name = candidate;
+            return true;
+        }
+        if (status.error != EEXIST) return false;
     }
-    return std::nullopt;
+    return false;
 }
 
 // The long name for an entry of `folderPath`, cut to 259 characters when the path would pass
@@ -74,49 +77,50 @@ std::string LongName(const std::string& folderPath) {
     return path.substr(folderPath.size());
 }
 
-bool Rename(const platform::Folder& folder, const std::string& from, const std::string& to) {
-    return platform::RenameAt(folder, from, to).ok();
+// From the long name to the first one-letter name no file holds, skipping the letters that other
+// items in flight hold; back to `shortName` when every letter is held or taken. A folder of that
+// letter makes it look free, as a file look-up does not see a folder: the rename to it fails, and
+// the item stays long. The letter the item ends under stays held in `letter`.
+void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::string& name,
+                    const std::string& shortName, LetterClaims::Letter& letter) {
+    for (char from = 'a';;) {
+        letter = claims.Hold(folder, from);
+        const std::string target = letter.Held() ? std::string(1, letter.Name()) : shortName;
+        const platform::Status status = platform::RenameAt(folder, name, target);
+        if (status.ok()) {
+            name = target;
+            return;
+        }
+        letter.Release();
+        platform::EntryInfo info;
+        if (target == shortName || status.error != EEXIST || !platform::StatAt(folder, target, info).ok() ||
+            info.kind == EntryKind::Directory)
+            return;
+        from = static_cast<char>(target[0] + 1);
+    }
 }
 
 }  // namespace
 
-void ScrubName(const platform::Folder& folder, const std::string& folderPath, std::string& name) {
-    bool renamed = false;
-    const std::string randomName = RandomName(name, [&](const std::string& candidate) { return Taken(folder, candidate); });
-    if (!randomName.empty() && Rename(folder, name, randomName)) {
-        name = randomName;
-        renamed = true;
-    }
-
+LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
+                               std::string& name) {
+    LetterClaims::Letter letter;
+    bool renamed = RenameToRandom(folder, name, name);
     // The long name is drawn afresh for every item: files erased side by side in one folder would
     // all want one fixed long name, and all but one would then keep their first name's slot.
     const std::string shortName = name;
-    const auto taken = [&](const std::string& candidate) { return Taken(folder, candidate); };
-    const std::string longName = RandomName(LongName(folderPath), taken);
-    if (!longName.empty() && Rename(folder, name, longName)) {
+    if (RenameToRandom(folder, name, LongName(folderPath))) {
         renamed = true;
-        name = longName;
-        // Another file of the folder may take the free letter between the look and the rename:
-        // the next free one is tried. With every letter taken the item goes back to its short name.
-        // A letter that a folder holds looks free and fails again: then the item stays long.
-        std::string tried;
-        for (int attempt = 0; attempt < kLetterAttempts; ++attempt) {
-            const std::string target = FirstFreeLetter(folder).value_or(shortName);
-            if (target == tried) break;
-            const platform::Status status = platform::RenameAt(folder, longName, target);
-            if (status.ok()) {
-                name = target;
-                break;
-            }
-            if (status.error != EEXIST) break;
-            tried = target;
-        }
+        RenameToLetter(run.Letters(), folder, name, shortName, letter);
     }
-
     // One sync per item, so the folder on disk holds the scrubbed name and not the old one by the
-    // time the entry goes. A folder that cannot be synced still loses the entry; the old name
-    // may then stay readable in the journal for a while, as with any delete.
+    // time the entry goes. (The items in flight in one folder sharing one sync from here, measured,
+    // made the erase slower: the journal already commits their syncs together, and the items then
+    // waited for each other's sync to end before the next could start.) A folder that cannot be
+    // synced still loses the entry; the old name may then stay readable in the journal for a
+    // while, as with any delete.
     if (renamed) (void)platform::SyncFolderHandle(folder);
+    return letter;
 }
 
 TShredOutcome TShredder::ScrubAndDelete(const std::string& Item) {

@@ -369,7 +369,7 @@ private:
 
         const std::string namesLeft = WriteEmptiedHome(stack);
         std::string current = top.name;
-        ScrubName(parent, parentPath, current);
+        const LetterClaims::Letter letter = ScrubName(run_, parent, parentPath, current);
         if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok()) {
             // Emptied by this erase and then removed by someone else: gone all the same.
             platform::EntryInfo now;

@@ -33,9 +33,9 @@ void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
     if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
 }
 
-StepResult ScrubAndRemove(const EntryRef& entry, platform::File& file) {
+StepResult ScrubAndRemove(ShredRun& run, const EntryRef& entry, platform::File& file) {
     std::string current = entry.name;
-    ScrubName(entry.folder, entry.folderPath, current);
+    const LetterClaims::Letter letter = ScrubName(run, entry.folder, entry.folderPath, current);
     // The name is removed only while it still holds the entry that was overwritten.
     platform::EntryInfo now;
     if (const platform::Status status = platform::StatAt(entry.folder, current, now); !status.ok())
@@ -271,7 +271,7 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         attributes = DestroyAttributes(file, run.Attributes(), entry.info.device, run.Shredder().JournalHelper.get(), report);
         run.Freeing(report, file);
     }
-    if (const StepResult result = ScrubAndRemove(entry, file); !result.ok()) {
+    if (const StepResult result = ScrubAndRemove(run, entry, file); !result.ok()) {
         RestoreMode(file, entry.info);
         return run.Fail(report, result);
     }

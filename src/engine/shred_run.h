@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/attributes.h"
+#include "engine/letter_claims.h"
 #include "engine/pass_data.h"
 #include "engine/names.h"
 #include "engine/report.h"
@@ -58,6 +59,8 @@ public:
     void DeletedFrom(const platform::Folder& folder, std::uint64_t device);
     // How the file systems met keep the attribute values the erase overwrites, judged once each.
     AttributeCheck& Attributes() { return attributes_; }
+    // The one-letter names that the items scrubbed side by side in one folder end under.
+    LetterClaims& Letters() { return letters_; }
     // What becomes of the names deleted from the file system of `folder`, judged once per device;
     // NoteNames puts it into the report of an item that was deleted.
     const NamesVerdict& Names(const platform::Folder& folder, std::uint64_t device);
@@ -111,6 +114,7 @@ private:
     std::map<std::uint64_t, platform::Folder> journals_;  // a folder of each file system deleted from
     NameCheck names_;
     AttributeCheck attributes_;
+    LetterClaims letters_;
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.
@@ -157,8 +161,11 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
 
 // Renames an entry of `folder` three times (random letters, a long name, one letter) without ever
 // leaving the folder or replacing anything, then syncs the folder. `name` becomes the name it
-// ends under; a rename that fails leaves it where it was.
-void ScrubName(const platform::Folder& folder, const std::string& folderPath, std::string& name);
+// ends under; a rename that fails leaves it where it was. The one-letter name it ends under is
+// kept from the other items in flight until the returned letter is dropped: keep it until the
+// entry is gone or has its own name back.
+[[nodiscard]] LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder,
+                                             const std::string& folderPath, std::string& name);
 
 // The item the user named, resolved once: its folder open (links in the folder's path followed,
 // as the user typed them), its name there, and what it is.

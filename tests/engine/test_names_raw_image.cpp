@@ -3,9 +3,16 @@
 // then frees its block as it last was at home, with every name it held. Where the names cannot be
 // cleared, every deleted item's report must say so, never a silent "done".
 
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,7 +31,10 @@ using testing::LoopImage;
 using testing::LoopImageOptions;
 using testing::MakeDirs;
 using testing::PathExists;
+using testing::ReadFileBytes;
+using testing::Shell;
 using testing::WriteFileText;
+using testing::WriteFilled;
 
 constexpr uid_t kNobody = 65534;
 
@@ -116,6 +126,96 @@ TEST_P(NamesRawImage, NoNameOfAnErasedTreeStaysOrTheReportsSaySo) {
     for (const std::string& name : tree.names)
         if (image.ImageContains(AsBytes(name))) left.push_back(name);
     EXPECT_TRUE(left.empty()) << left.size() << " of " << tree.names.size() << " names left, first " << left.front();
+}
+
+// Killed after a file was cut to nothing under its scrubbed name, the erase must never leave that
+// file under its own name: its renames were on the device before the cut, one file at a time or
+// with several of the folder in flight. A child erases the folder and is killed (SIGKILL) once a
+// few files were cut; the image is copied as the device holds it, the copy's journal replayed as a
+// crash would have it, and the folder listed there.
+class NamesAtACrash : public ::testing::TestWithParam<std::int32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(FilesInFlight, NamesAtACrash, ::testing::Values(1, 16));
+
+// Follows the folder's renames back to the names the files had, and notes each file cut (changed
+// under a name that is not its own) until `cuts` of them were.
+class CutWatch {
+public:
+    CutWatch(const std::string& folder, const std::vector<std::string>& originals)
+        : fd_(inotify_init1(IN_CLOEXEC)), originals_(originals.begin(), originals.end()) {
+        for (const std::string& name : originals) originOf_[name] = name;
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY), 0);
+    }
+    ~CutWatch() { close(fd_); }
+    CutWatch(const CutWatch&) = delete;
+    CutWatch& operator=(const CutWatch&) = delete;
+
+    // The original names of the first `cuts` files cut; fewer when the watch ends first.
+    std::vector<std::string> Cut(std::size_t cuts) {
+        std::vector<std::string> cut;
+        std::map<std::uint32_t, std::string> moving;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; cut.size() < cuts && (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + got && cut.size() < cuts;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                p += sizeof(inotify_event) + event->len;
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                if (event->mask & IN_MOVED_FROM) moving[event->cookie] = originOf_[name];
+                if (event->mask & IN_MOVED_TO) originOf_[name] = moving[event->cookie];
+                if ((event->mask & IN_MODIFY) && originals_.count(name) == 0) cut.push_back(originOf_[name]);
+            }
+        }
+        return cut;
+    }
+
+private:
+    int fd_;
+    std::set<std::string> originals_;
+    std::map<std::string, std::string> originOf_;
+};
+
+TEST_P(NamesAtACrash, AFileCutUnderItsScrubbedNameNeverComesBackUnderItsOwn) {
+    if (Shell("command -v e2fsck >/dev/null && command -v debugfs >/dev/null") != 0)
+        GTEST_SKIP() << "e2fsck and debugfs (e2fsprogs) are needed to replay and read the image";
+    LoopImage image(64);
+    VANTOR_REQUIRE_LOOP_IMAGE(image);
+    const std::string folder = image.MountPoint() + "/Crash-qz9";
+    MakeDirs(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("Secret-name-qz9-" + std::to_string(i) + ".txt");
+        // Whole blocks: a pass that grew a file would have its data sync commit the renames too.
+        WriteFilled(folder + "/" + names.back(), 4096, 'o');
+    }
+    ASSERT_EQ(Shell("sync -f '" + folder + "'"), 0);
+
+    CutWatch watch(folder, names);
+    const pid_t child = fork();
+    if (child == 0) {
+        TShredder shredder;
+        shredder.FilesInFlight = GetParam();
+        shredder.ShredItem(folder, false, true, false);
+        _exit(0);
+    }
+    const std::vector<std::string> cut = watch.Cut(5);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(cut.size(), 5u) << "the erase ended before five files were cut";
+
+    const std::string copy = image.ImagePath() + ".crashed";
+    ASSERT_EQ(Shell("cp --sparse=always '" + image.ImagePath() + "' '" + copy + "'"), 0);
+    // 0 to 2: the file system is whole (the journal replayed, or repaired).
+    const int checked = Shell("e2fsck -fy '" + copy + "' >/dev/null 2>&1");
+    ASSERT_TRUE(checked >= 0 && checked <= 2) << "e2fsck: " << checked;
+    ASSERT_EQ(Shell("debugfs -R 'ls -p /Crash-qz9' '" + copy + "' > '" + copy + ".list' 2>/dev/null"), 0);
+    const testing::Bytes listing = ReadFileBytes(copy + ".list");
+    const std::string listed(listing.begin(), listing.end());
+    const auto listedName = [&](const std::string& name) { return listed.find("/" + name + "/") != std::string::npos; };
+    // The copy shows the fault only if it is from the middle of the erase.
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), listedName)) << "no file the erase had not reached is listed";
+    for (const std::string& name : cut) EXPECT_FALSE(listedName(name)) << name << " is back after the crash";
 }
 
 // Without root there is no checkpoint: the names may stay, and every deleted item says why.
