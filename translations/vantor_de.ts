@@ -1388,6 +1388,62 @@ Etwa %2 freier Platz werden mit %3, %4, gefüllt und dann wieder freigegeben; ni
         <source>Notes</source>
         <translation>Notizen</translation>
     </message>
+    <message>
+        <source>Operator&apos;s title</source>
+        <translation>Funktion des Bearbeiters</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Phone or contact</source>
+        <translation>Telefon oder Kontakt</translation>
+    </message>
+    <message>
+        <source>Media source</source>
+        <translation>Herkunft des Datenträgers</translation>
+    </message>
+    <message>
+        <source>Classification</source>
+        <translation>Einstufung</translation>
+    </message>
+    <message>
+        <source>Classification after</source>
+        <translation>Einstufung danach</translation>
+    </message>
+    <message>
+        <source>Data backed up</source>
+        <translation>Daten gesichert</translation>
+    </message>
+    <message>
+        <source>Backup location</source>
+        <translation>Ort der Sicherung</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Verbleib</translation>
+    </message>
+    <message>
+        <source>Validator</source>
+        <translation>Prüfer</translation>
+    </message>
+    <message>
+        <source>Validator&apos;s title</source>
+        <translation>Funktion des Prüfers</translation>
+    </message>
+    <message>
+        <source>Validator&apos;s organisation</source>
+        <translation>Organisation des Prüfers</translation>
+    </message>
+    <message>
+        <source>Validator&apos;s location</source>
+        <translation>Ort des Prüfers</translation>
+    </message>
+    <message>
+        <source>Validator&apos;s phone or contact</source>
+        <translation>Telefon oder Kontakt des Prüfers</translation>
+    </message>
 </context>
 <context>
     <name>vantor::TForm1</name>

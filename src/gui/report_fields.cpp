@@ -22,6 +22,20 @@ namespace {
     QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Customer or case"),
     QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Asset tag"),
     QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Notes"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Operator's title"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Location"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Phone or contact"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Media source"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Classification"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Classification after"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Data backed up"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Backup location"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Destination"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Validator"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Validator's title"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Validator's organisation"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Validator's location"),
+    QT_TRANSLATE_NOOP("vantor::ReportFieldsBox", "Validator's phone or contact"),
 };
 
 bool IsNotes(const report::FieldInfo& field) { return field.member == &report::RecordFields::Notes; }
