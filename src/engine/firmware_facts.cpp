@@ -1,5 +1,5 @@
 // What a drive's identify data says about its own erase, and the choice among what it offers.
-// Offsets are those of the NVMe base specification (Identify Controller and Namespace), ACS-3
+// Offsets are those of the NVMe base standard (Identify Controller and Namespace), ACS-3
 // (IDENTIFY DEVICE words) and SPC-4 (REPORT SUPPORTED OPERATION CODES).
 
 #include <algorithm>

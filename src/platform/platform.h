@@ -136,6 +136,16 @@ private:
     bool blockDevice_ = false;
 };
 
+// Opens `path` for reading only, never following a link at its end (ELOOP) and never blocking.
+Status OpenForReading(const std::string& path, File& file);
+// Creates `path` as a new file for writing with exactly `mode` (the umask does not narrow what the
+// caller chose), refusing whatever is there already, a link included (EEXIST).
+Status CreateNewFile(const std::string& path, std::uint32_t mode, File& file);
+// Gives the open file to `owner` and `group`.
+Status SetOwnerOf(int fd, std::uint32_t owner, std::uint32_t group);
+// Fills `data` with `length` bytes from the kernel's random source, fit for keys.
+Status SecureRandomBytes(void* data, std::size_t length);
+
 // Opens a regular file or a block device for reading and writing, never following a link and
 // never blocking. A regular file is then locked with flock(LOCK_EX | LOCK_NB): another holder
 // makes the open fail with EBUSY. A block device is opened with O_EXCL, which the kernel refuses

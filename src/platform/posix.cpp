@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/statfs.h>
@@ -724,6 +725,37 @@ Status OpenToLookAt(const Folder& folder, const std::string& name, const EntryIn
         return Status::Error(ESTALE);
     }
     file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status OpenForReading(const std::string& path, File& file) {
+    file.Close();
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus();
+    file.Adopt(fd, false);
+    return Status::Ok();
+}
+
+Status CreateNewFile(const std::string& path, std::uint32_t mode, File& file) {
+    file.Close();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return ErrnoStatus();
+    file.Adopt(fd, false);
+    return fchmod(fd, mode) == 0 ? Status::Ok() : ErrnoStatus();
+}
+
+Status SetOwnerOf(int fd, std::uint32_t owner, std::uint32_t group) {
+    return fchown(fd, owner, group) == 0 ? Status::Ok() : ErrnoStatus();
+}
+
+Status SecureRandomBytes(void* data, std::size_t length) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t got = getrandom(bytes + done, length - done, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return ErrnoStatus();
+        done += static_cast<std::size_t>(got);
+    }
     return Status::Ok();
 }
 

@@ -4,12 +4,9 @@
 
 #include "report/record_signature.h"
 
-#include <fcntl.h>
 #include <nettle/base64.h>
 #include <nettle/eddsa.h>
 #include <nettle/sha2.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +16,7 @@
 #include <sstream>
 
 #include "engine/report.h"
+#include "platform/platform.h"
 #include "report/item_json.h"
 
 namespace vantor::report {
@@ -147,14 +145,14 @@ Bytes SignedData(const std::string& hashName, const Bytes& hash) {
     return data;
 }
 
-bool ReadWhole(int fd, std::string& text) {
+bool ReadWhole(const platform::File& file, std::string& text) {
     char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
+    for (std::uint64_t offset = 0;;) {
+        std::size_t got = 0;
+        if (!file.ReadAt(offset, buffer, sizeof buffer, got).ok()) return false;
         if (got == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(got));
+        text.append(buffer, got);
+        offset += got;
     }
 }
 
@@ -164,35 +162,32 @@ std::string Octal(unsigned mode) {
     return text;
 }
 
-// Creates `path` with `mode`, refusing an existing entry of any kind (a link included); `fd` open.
-bool CreateNew(const std::string& path, unsigned mode, int& fd, std::string& error) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        error = path + ": " + (errno == EEXIST ? std::string("exists already; a key is never replaced") : SystemErrorText(errno));
-        return false;
-    }
-    // The umask may only narrow the mode; the private key must not depend on it being kind.
-    if (::fchmod(fd, mode) != 0) {
-        error = path + ": " + SystemErrorText(errno);
+// Creates `path` with `mode`, refusing an existing entry of any kind (a link included).
+bool CreateNew(const std::string& path, unsigned mode, platform::File& file, std::string& error) {
+    if (const platform::Status status = platform::CreateNewFile(path, mode, file); !status.ok()) {
+        error = path + ": " + (status.error == EEXIST ? std::string("exists already; a key is never replaced")
+                                                      : SystemErrorText(status.error));
         return false;
     }
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+// Writes `bytes` whole and puts them on the device; the error of what failed.
+platform::Status WriteAll(platform::File& file, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
+        std::size_t wrote = 0;
+        if (const platform::Status status = file.WriteAt(done, bytes.data() + done, bytes.size() - done, wrote); !status.ok())
+            return status;
+        if (wrote == 0) return platform::Status::Error(EIO);
+        done += wrote;
     }
-    return ::fsync(fd) == 0;
+    return platform::SyncAll(file.Descriptor());
 }
 
 Bytes PrivateKeyFile(const SigningKey& key) {
     // Only tells a wrong passphrase from a right one, which an unencrypted key has none of.
     std::uint32_t check = 0x5641'4e54;
-    if (::getrandom(&check, sizeof check, 0) != static_cast<ssize_t>(sizeof check)) check = 0x5641'4e54;
+    if (!platform::SecureRandomBytes(&check, sizeof check).ok()) check = 0x5641'4e54;
     Bytes secret;
     PutU32(secret, check);
     PutU32(secret, check);
@@ -326,61 +321,69 @@ bool MakeSigningKey(const std::string& path, const std::string& comment, Signing
         return false;
     }
     const std::string publicPath = path + ".pub";
-    struct stat existing {};
     for (const std::string& each : {path, publicPath}) {
-        if (::lstat(each.c_str(), &existing) == 0) {
+        if (platform::KindOf(each) != platform::EntryKind::Missing) {
             error = each + ": exists already; a key is never replaced";
             return false;
         }
     }
-    if (::getrandom(made.Seed.data(), made.Seed.size(), 0) != static_cast<ssize_t>(made.Seed.size())) {
-        error = "no random bytes for the key: " + SystemErrorText(errno);
+    if (const platform::Status random = platform::SecureRandomBytes(made.Seed.data(), made.Seed.size()); !random.ok()) {
+        error = "no random bytes for the key: " + SystemErrorText(random.error);
         return false;
     }
     ed25519_sha512_public_key(made.Public.key.data(), made.Seed.data());
     made.Public.comment = comment;
 
-    int fd = -1;
-    bool ok = CreateNew(path, 0600, fd, error);
-    if (ok && (::fchown(fd, 0, 0) != 0 || !WriteAll(fd, PrivateKeyFile(made)))) {
-        error = path + ": " + SystemErrorText(errno != 0 ? errno : EIO);
-        ok = false;
-    }
-    if (fd >= 0) ::close(fd);
-    int publicFd = -1;
+    platform::File file;
+    bool ok = CreateNew(path, 0600, file, error);
     if (ok) {
-        ok = CreateNew(publicPath, 0644, publicFd, error);
-        if (ok && !WriteAll(publicFd, made.Public.Line() + "\n")) {
-            error = publicPath + ": " + SystemErrorText(errno != 0 ? errno : EIO);
+        platform::Status status = platform::SetOwnerOf(file.Descriptor(), 0, 0);
+        if (status.ok()) status = WriteAll(file, PrivateKeyFile(made));
+        if (!status.ok()) {
+            error = path + ": " + SystemErrorText(status.error);
             ok = false;
         }
-        if (publicFd >= 0) ::close(publicFd);
-        if (!ok && publicFd >= 0) ::unlink(publicPath.c_str());
+    }
+    const bool privateMade = file.IsOpen();
+    (void)file.Close();
+    if (ok) {
+        platform::File publicFile;
+        ok = CreateNew(publicPath, 0644, publicFile, error);
+        if (ok) {
+            if (const platform::Status status = WriteAll(publicFile, made.Public.Line() + "\n"); !status.ok()) {
+                error = publicPath + ": " + SystemErrorText(status.error);
+                ok = false;
+            }
+        }
+        const bool publicMade = publicFile.IsOpen();
+        (void)publicFile.Close();
+        if (!ok && publicMade) (void)platform::DeleteFile(publicPath);
     }
     // Half a key pair is no key: the private file goes when its public one could not be made.
-    if (!ok && fd >= 0) ::unlink(path.c_str());
+    if (!ok && privateMade) (void)platform::DeleteFile(path);
     return ok;
 }
 
 bool LoadSigningKey(const std::string& path, SigningKey& key, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = path + ": " + SystemErrorText(errno);
+    platform::File file;
+    if (const platform::Status opened = platform::OpenForReading(path, file); !opened.ok()) {
+        error = path + ": " + SystemErrorText(opened.error);
         return false;
     }
-    struct stat st {};
+    platform::EntryInfo info;
+    std::uint32_t owner = 0;
     std::string text;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!platform::StatOf(file.Descriptor(), info).ok() || info.kind != platform::EntryKind::Regular ||
+        !platform::OwnerOf(file.Descriptor(), owner).ok()) {
         error = path + ": not a regular file";
-    } else if (st.st_uid != 0) {
-        error = path + ": the key belongs to uid " + std::to_string(st.st_uid) + ", not root; it must be readable by root alone";
-    } else if ((st.st_mode & 077) != 0) {
-        error = path + ": the key is readable by others (mode " + Octal(st.st_mode) +
+    } else if (owner != 0) {
+        error = path + ": the key belongs to uid " + std::to_string(owner) + ", not root; it must be readable by root alone";
+    } else if ((info.mode & 077) != 0) {
+        error = path + ": the key is readable by others (mode " + Octal(info.mode) +
                 "); it must be readable by root alone (chmod 600), and a key others could read may be copied already";
-    } else if (!ReadWhole(fd, text)) {
+    } else if (!ReadWhole(file, text)) {
         error = path + ": " + SystemErrorText(errno);
     }
-    ::close(fd);
     if (!error.empty()) return false;
     if (ParsePrivateKey(text, key, error)) return true;
     error = path + ": " + error;
