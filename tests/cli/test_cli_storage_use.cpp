@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "cli_runner.h"
 #include "support/drive_fixtures.h"
@@ -174,10 +172,6 @@ TEST(CliStorageUse, TheFileOfAnAttachedLoopDeviceWaitsUntilItIsDetached) {
     EXPECT_TRUE(Contains(ReadFileBytes(work / "attached.img"), "ATTACHED-"));
 
     loop.reset();
-    // A detach the kernel defers (udev still reading the device under a loaded machine) leaves the
-    // file attached for a moment: the erase is tried once the kernel says it is free.
-    for (int wait = 0; wait < 50 && Shell("losetup -j " + ShellQuoted(work / "attached.img") + " | grep -q .") == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const CliResult erased = RunCli({work / "attached.img"}, work.Path());
     EXPECT_EQ(erased.status, 0) << erased.err;
     EXPECT_FALSE(PathExists(work / "attached.img"));

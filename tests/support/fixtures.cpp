@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace vantor::testing {
 
@@ -204,7 +206,12 @@ LoopDevice::LoopDevice(const std::string& image) : image_(image) {
 }
 
 LoopDevice::~LoopDevice() {
-    if (!device_.empty()) Shell("losetup -d " + Quote(device_));
+    if (device_.empty()) return;
+    Shell("losetup -d " + Quote(device_));
+    // The kernel defers a detach while another holder (udev probing the device on a loaded
+    // machine) still has it open: the image counts as attached until it is really let go.
+    for (int wait = 0; wait < 50 && Shell("losetup -j " + Quote(image_) + " | grep -q .") == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
