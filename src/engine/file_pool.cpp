@@ -1,5 +1,7 @@
 #include "engine/file_pool.h"
 
+#include <algorithm>
+
 namespace vantor {
 
 namespace {
@@ -20,10 +22,10 @@ FilePool::~FilePool() { (void)Finish(); }
 bool FilePool::Submit(std::shared_ptr<platform::Folder> folder, std::string folderPath, std::string name,
                       platform::EntryInfo info) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopped_ || queue_.size() < capacity_; });
+    room_.wait(lock, [this] { return stopped_ || queue_.size() < capacity_; });
     if (stopped_) return false;
     queue_.push_back(Job{std::move(folder), std::move(folderPath), std::move(name), info, run_.NextSequence()});
-    changed_.notify_all();
+    work_.notify_one();
     return true;
 }
 
@@ -31,8 +33,10 @@ TShredOutcome FilePool::Finish() {
     {
         const std::lock_guard lock(mutex_);
         closing_ = true;
-        changed_.notify_all();
+        work_.notify_all();
     }
+    // A worker returns only once the renamed files it queued are removed, by itself or by the
+    // worker removing then: when all have returned, every file is over.
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
     }
@@ -52,10 +56,17 @@ void FilePool::Record(TShredOutcome outcome) {
     if (outcome_ != soInterrupted) outcome_ = outcome;
     if (outcome != soInterrupted && !stopOnFailure_) return;
     stopped_ = true;
-    // Files handed over but not begun are left as they are, under their own names.
+    // Files handed over but not begun are left as they are, under their own names. Files already
+    // renamed go on to their end: they can no longer stay as they were.
     for (const Job& dropped : queue_) run_.Complete(dropped.sequence);
     queue_.clear();
-    changed_.notify_all();
+    work_.notify_all();
+    room_.notify_all();
+}
+
+void FilePool::Ended(std::uint64_t sequence, TShredOutcome outcome) {
+    run_.Complete(sequence);
+    Record(outcome);
 }
 
 void FilePool::Work() {
@@ -63,29 +74,81 @@ void FilePool::Work() {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || closing_ || stopped_; });
+            work_.wait(lock, [this] { return !queue_.empty() || closing_ || stopped_; });
             if (queue_.empty()) {
                 if (closing_ || stopped_) return;
                 continue;
             }
             job = std::move(queue_.front());
             queue_.pop_front();
-            changed_.notify_all();
+            room_.notify_one();
         }
         TShredOutcome outcome = soFailed;
+        auto entry = std::make_unique<ScrubbedEntry>();
+        bool renamed = false;
         {
             const ShredRun::SequenceScope scope(job.sequence);
             std::unique_lock<std::mutex> large;
             if (job.info.size >= kLargeFile) large = std::unique_lock(largeFile_);
             try {
-                outcome = ShredEntry(run_, EntryRef{*job.folder, job.folderPath, job.name, job.info}, options_);
+                if (ShredEntryToScrubbed(run_, EntryRef{*job.folder, job.folderPath, job.name, job.info}, options_,
+                                         *entry, outcome)) {
+                    RenameScrubbed(run_, *job.folder, *entry);
+                    renamed = true;
+                }
             } catch (...) {
                 // ShredEntry reports every failure itself; nothing may end a worker's thread.
                 outcome = soFailed;
             }
         }
-        run_.Complete(job.sequence);
-        Record(outcome);
+        if (renamed) {
+            Remove(Renamed{std::move(job.folder), job.sequence, std::move(entry)});
+            continue;
+        }
+        Ended(job.sequence, outcome);
+    }
+}
+
+void FilePool::Remove(Renamed renamed) {
+    std::unique_lock lock(mutex_);
+    renamedRoom_.wait(lock, [this] { return renamed_.size() < capacity_ * kWaitingPerWorker; });
+    renamed_.push_back(std::move(renamed));
+    if (removing_) return;
+    removing_ = true;
+    std::vector<Renamed> batch;
+    while (!renamed_.empty()) {
+        batch.swap(renamed_);
+        renamedRoom_.notify_all();
+        lock.unlock();
+        RemoveBatch(batch);
+        batch.clear();
+        lock.lock();
+    }
+    removing_ = false;
+}
+
+void FilePool::RemoveBatch(std::vector<Renamed>& batch) {
+    // One sync of a folder puts every rename made in it before the sync on the device. A folder
+    // that cannot be synced still loses its entries, as with one file at a time.
+    std::vector<const platform::Folder*> synced;
+    for (const Renamed& file : batch) {
+        if (!file.entry->renamed) continue;
+        if (std::find(synced.begin(), synced.end(), file.folder.get()) != synced.end()) continue;
+        synced.push_back(file.folder.get());
+        (void)platform::SyncFolderHandle(*file.folder);
+    }
+    for (Renamed& file : batch) {
+        TShredOutcome outcome = soFailed;
+        {
+            const ShredRun::SequenceScope scope(file.sequence);
+            try {
+                outcome = RemoveScrubbed(run_, *file.folder, *file.entry, options_);
+            } catch (...) {
+                outcome = soFailed;
+            }
+        }
+        file.entry.reset();  // closed before the report goes out
+        Ended(file.sequence, outcome);
     }
 }
 

@@ -9,7 +9,7 @@ std::string ShortPathIfExists(const std::string& path) {
     return platform::KindOf(path) == platform::EntryKind::Missing ? std::string() : path;
 }
 
-std::uint32_t SetAllFileTimes(platform::File& file, std::uint32_t dosDateTime) {
+std::uint32_t DosDateTimeSeconds(std::uint32_t dosDateTime, std::int64_t& seconds) {
     const std::uint32_t date = dosDateTime >> 16;
     const std::uint32_t time = dosDateTime & 0xFFFFu;
     std::tm local{};
@@ -27,10 +27,17 @@ std::uint32_t SetAllFileTimes(platform::File& file, std::uint32_t dosDateTime) {
         return EINVAL;
     const int day = local.tm_mday;
     errno = 0;
-    const std::time_t seconds = std::mktime(&local);
-    if (seconds == static_cast<std::time_t>(-1) && errno != 0) return static_cast<std::uint32_t>(errno);
+    const std::time_t moment = std::mktime(&local);
+    if (moment == static_cast<std::time_t>(-1) && errno != 0) return static_cast<std::uint32_t>(errno);
     if (local.tm_mday != day) return EINVAL;  // 30 February and the like
-    return static_cast<std::uint32_t>(file.SetTimes(static_cast<std::int64_t>(seconds)).error);
+    seconds = static_cast<std::int64_t>(moment);
+    return 0;
+}
+
+std::uint32_t SetAllFileTimes(platform::File& file, std::uint32_t dosDateTime) {
+    std::int64_t seconds = 0;
+    if (const std::uint32_t error = DosDateTimeSeconds(dosDateTime, seconds); error != 0) return error;
+    return static_cast<std::uint32_t>(file.SetTimes(seconds).error);
 }
 
 std::string DriveDevicePath(char letter) {

@@ -31,6 +31,9 @@ std::string ShortPathIfExists(const std::string& path);
 // Sets the last access and last write time of an open file to a DOS date-time taken as local
 // time. 0 on success, else the system's error code.
 std::uint32_t SetAllFileTimes(platform::File& file, std::uint32_t dosDateTime);
+// The moment a DOS date-time names, taken as local time, in seconds since the epoch. 0 on
+// success, else the system's error code (EINVAL for a date-time that names no moment).
+std::uint32_t DosDateTimeSeconds(std::uint32_t dosDateTime, std::int64_t& seconds);
 
 // "\\.\" followed by the upper-cased letter and ":" (a Windows raw-device path; on POSIX it names
 // nothing, so the partition queries below find nothing for it).

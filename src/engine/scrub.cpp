@@ -102,10 +102,10 @@ void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::s
 
 }  // namespace
 
-LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
-                               std::string& name) {
+LetterClaims::Letter ScrubNameUnsynced(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
+                                       std::string& name, bool& renamed) {
     LetterClaims::Letter letter;
-    bool renamed = RenameToRandom(folder, name, name);
+    renamed = RenameToRandom(folder, name, name);
     // The long name is drawn afresh for every item: files erased side by side in one folder would
     // all want one fixed long name, and all but one would then keep their first name's slot.
     const std::string shortName = name;
@@ -113,12 +113,16 @@ LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, co
         renamed = true;
         RenameToLetter(run.Letters(), folder, name, shortName, letter);
     }
-    // One sync per item, so the folder on disk holds the scrubbed name and not the old one by the
-    // time the entry goes. (The items in flight in one folder sharing one sync from here, measured,
-    // made the erase slower: the journal already commits their syncs together, and the items then
-    // waited for each other's sync to end before the next could start.) A folder that cannot be
-    // synced still loses the entry; the old name may then stay readable in the journal for a
-    // while, as with any delete.
+    return letter;
+}
+
+LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
+                               std::string& name) {
+    bool renamed = false;
+    LetterClaims::Letter letter = ScrubNameUnsynced(run, folder, folderPath, name, renamed);
+    // The folder on disk holds the scrubbed name and not the old one by the time the entry goes.
+    // A folder that cannot be synced still loses the entry; the old name may then stay readable
+    // in the journal for a while, as with any delete.
     if (renamed) (void)platform::SyncFolderHandle(folder);
     return letter;
 }

@@ -36,9 +36,10 @@ constexpr std::int32_t kMostFilesInFlight = 64;
 // How often the host's messages are processed while file commands are awaited.
 constexpr std::chrono::milliseconds kMessageInterval{20};
 
-// Each file in flight holds its file, a second descriptor to read a pass back, and its folder,
-// queued or at work.
-constexpr std::uint64_t kDescriptorsPerFile = 4;
+// Each file at work holds its file, a second descriptor to read a pass back, and its folder,
+// queued or at work; each worker's share of the renamed files waiting for their folder's sync
+// holds one more each.
+constexpr std::uint64_t kDescriptorsPerFile = 3 + FilePool::kWaitingPerWorker;
 // Left for the folders of the walk and whatever the host holds open.
 constexpr std::uint64_t kDescriptorsKept = kOpenFolders + 16;
 

@@ -33,26 +33,6 @@ void RestoreMode(platform::File& file, const platform::EntryInfo& info) {
     if (file.IsOpen() && info.readOnly) (void)platform::SetModeOf(file.Descriptor(), info.mode);
 }
 
-StepResult ScrubAndRemove(ShredRun& run, const EntryRef& entry, platform::File& file) {
-    std::string current = entry.name;
-    const LetterClaims::Letter letter = ScrubName(run, entry.folder, entry.folderPath, current);
-    // The name is removed only while it still holds the entry that was overwritten.
-    platform::EntryInfo now;
-    if (const platform::Status status = platform::StatAt(entry.folder, current, now); !status.ok())
-        return StepResult::Fail(ssChanged, status.error);
-    if (!now.SameEntry(entry.info)) return StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase");
-    // A file with other names keeps its length and dates there: only this name is the user's to remove.
-    if (file.IsOpen() && entry.info.links <= 1) {
-        if (const platform::Status status = file.Truncate(0); !status.ok())
-            return StepResult::Fail(ssTruncate, status.error);
-        if (const std::uint32_t error = SetAllFileTimes(file, kScrubDosDateTime); error != 0)
-            return StepResult::Fail(ssTimes, static_cast<int>(error));
-    }
-    if (const platform::Status status = platform::RemoveAt(entry.folder, current, false); !status.ok())
-        return StepResult::Fail(ssDelete, status.error);
-    return {};
-}
-
 }  // namespace
 
 ShredRun::~ShredRun() {
@@ -84,7 +64,37 @@ ShredRun::~ShredRun() {
 
 void ShredRun::JudgeStorage(int fd, TShredReport& report) {
     if (!shredder_.IntCheckStorage) return;
-    StorageAssessment assessment = storage_.AssessOpenFile(fd);
+    Judge(storage_.AssessOpenFile(fd), report);
+}
+
+void ShredRun::JudgeStorage(int fd, const platform::EntryInfo& entry, TShredReport& report) {
+    if (!shredder_.IntCheckStorage) return;
+    Judge(storage_.AssessOpenRegularFile(fd, entry.mountId, entry.device), report);
+}
+
+std::uint32_t ShredRun::PassClusterOf(int fd, const platform::EntryInfo& entry) {
+    if (entry.links > 1) return PassCluster(fd, entry);
+    {
+        const std::lock_guard lock(kept_);
+        if (const auto found = clusters_.find(entry.device); found != clusters_.end()) return found->second;
+    }
+    const std::uint32_t cluster = PassCluster(fd, entry);
+    const std::lock_guard lock(kept_);
+    clusters_.emplace(entry.device, cluster);
+    return cluster;
+}
+
+std::uint32_t ShredRun::ScrubSeconds(std::int64_t& seconds) {
+    const std::lock_guard lock(kept_);
+    if (!scrubTimeKnown_) {
+        scrubTimeError_ = DosDateTimeSeconds(kScrubDosDateTime, scrubSeconds_);
+        scrubTimeKnown_ = true;
+    }
+    seconds = scrubSeconds_;
+    return scrubTimeError_;
+}
+
+void ShredRun::Judge(StorageAssessment assessment, TShredReport& report) {
     report.Storage = assessment.Verdict;
     report.StorageReason = assessment.Summary();
     if (shredder_.IntTrimAfterErase && assessment.DiscardCapable) {
@@ -209,7 +219,13 @@ bool OnOtherMount(const platform::EntryInfo& info, const platform::EntryInfo& wa
     return info.device != walkRoot.device;
 }
 
-TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOptions& options) {
+bool ShredEntryToScrubbed(ShredRun& run, const EntryRef& entry, const EntryOptions& options, ScrubbedEntry& scrubbed,
+                          TShredOutcome& outcome) {
+    // The entry ends here, its report emitted.
+    const auto ended = [&](TShredOutcome reported) {
+        outcome = reported;
+        return false;
+    };
     TShredder& shredder = run.Shredder();
     const EntryKind kind = entry.info.kind;
     TShredReport report;
@@ -219,18 +235,19 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
     report.LeftInPlace = true;
 
     if (options.checkMount && OnOtherMount(entry.info, options.walkRoot))
-        return run.Fail(report, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
-    if (kind == EntryKind::Missing) return run.Fail(report, StepResult::Fail(ssOpen, ENOENT));
-    if (kind == EntryKind::Directory) return run.Fail(report, StepResult::Fail(ssOpen, EISDIR));
+        return ended(run.Fail(report, StepResult::Fail(ssOtherFileSystem, 0,
+                                                       "a mount point: another file system is never entered")));
+    if (kind == EntryKind::Missing) return ended(run.Fail(report, StepResult::Fail(ssOpen, ENOENT)));
+    if (kind == EntryKind::Directory) return ended(run.Fail(report, StepResult::Fail(ssOpen, EISDIR)));
     // The same decision as the plan's: what it refuses, the erase refuses in the same words.
     TEntryRules rules;
     rules.keep = options.overwriteOnly;
     rules.segment = options.segmentOnly;
     if (const TEntryDecision decision = DecideEntry(entry.info, false, rules); decision.action == TPlannedAction::Refuse)
-        return run.Fail(report, StepResult::Fail(decision.step, 0, decision.reason));
+        return ended(run.Fail(report, StepResult::Fail(decision.step, 0, decision.reason)));
     // The image of a mounted loop device, or a swap file: its data is someone's live storage.
     if (const std::string inUse = run.Uses().EntryInUse(entry.folder, entry.name, entry.info); !inUse.empty())
-        return run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse));
+        return ended(run.Fail(report, StepResult::Fail(ssRefusedKind, 0, inUse)));
 
     const std::unique_ptr<ProgressView> view = MakeProgressView(shredder, options.silent);
     platform::File file;
@@ -238,18 +255,19 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         if (const platform::Status status =
                 platform::OpenFileAt(entry.folder, entry.name, entry.info, file, options.clearReadOnly);
             !status.ok()) {
-            return run.Fail(report, status.error == ESTALE ? StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase")
-                                                           : StepResult::Fail(ssOpen, status.error));
+            return ended(run.Fail(report, status.error == ESTALE
+                                              ? StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase")
+                                              : StepResult::Fail(ssOpen, status.error)));
         }
         report.OtherNames = entry.info.links > 1 ? entry.info.links - 1 : 0;
         report.Segment = options.segmentOnly;
-        run.JudgeStorage(file.Descriptor(), report);
-        const std::uint32_t cluster = PassCluster(file.Descriptor(), entry.info);
+        run.JudgeStorage(file.Descriptor(), entry.info, report);
+        const std::uint32_t cluster = run.PassClusterOf(file.Descriptor(), entry.info);
         const StepResult result =
             OverwriteOpenItem(run, file, report.Path, entry.info.size, cluster, options, *view, report);
         if (!result.ok()) {
             RestoreMode(file, entry.info);
-            return run.Fail(report, result, result.step == ssCancelled ? soInterrupted : soFailed);
+            return ended(run.Fail(report, result, result.step == ssCancelled ? soInterrupted : soFailed));
         }
     }
     // Only what was overwritten whole may go: a segment overwrite keeps the file.
@@ -258,36 +276,79 @@ TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOption
         if (file.IsOpen()) {
             if (const platform::Status status = file.Truncate(entry.info.size); !status.ok()) {
                 RestoreMode(file, entry.info);
-                return run.Fail(report, StepResult::Fail(ssTruncate, status.error));
+                return ended(run.Fail(report, StepResult::Fail(ssTruncate, status.error)));
             }
         }
         RestoreMode(file, entry.info);
         report.Outcome = soDone;
-        return run.Emit(report);
+        return ended(run.Emit(report));
     }
     // The attributes go with the data: only a file whose data was overwritten gets here.
-    StepResult attributes;
     if (file.IsOpen()) {
-        attributes = DestroyAttributes(file, run.Attributes(), entry.info.device, run.Shredder().JournalHelper.get(), report);
+        scrubbed.attributes =
+            DestroyAttributes(file, run.Attributes(), entry.info.device, run.Shredder().JournalHelper.get(), report);
         run.Freeing(report, file);
     }
-    if (const StepResult result = ScrubAndRemove(run, entry, file); !result.ok()) {
-        RestoreMode(file, entry.info);
+    scrubbed.folderPath = entry.folderPath;
+    scrubbed.name = entry.name;
+    scrubbed.info = entry.info;
+    scrubbed.current = entry.name;
+    scrubbed.file = std::move(file);
+    scrubbed.report = std::move(report);
+    return true;
+}
+
+void RenameScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed) {
+    scrubbed.letter = ScrubNameUnsynced(run, folder, scrubbed.folderPath, scrubbed.current, scrubbed.renamed);
+}
+
+TShredOutcome RemoveScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed,
+                             const EntryOptions& options) {
+    TShredReport& report = scrubbed.report;
+    platform::File& file = scrubbed.file;
+    const platform::EntryInfo& info = scrubbed.info;
+    const auto failed = [&](const StepResult& result) {
+        RestoreMode(file, info);
         return run.Fail(report, result);
+    };
+    // The name is removed only while it still holds the entry that was overwritten.
+    platform::EntryInfo now;
+    if (const platform::Status status = platform::StatAt(folder, scrubbed.current, now); !status.ok())
+        return failed(StepResult::Fail(ssChanged, status.error));
+    if (!now.SameEntry(info)) return failed(StepResult::Fail(ssChanged, 0, "the entry was replaced during the erase"));
+    // A file with other names keeps its length and dates there: only this name is the user's to remove.
+    if (file.IsOpen() && info.links <= 1) {
+        if (const platform::Status status = file.Truncate(0); !status.ok())
+            return failed(StepResult::Fail(ssTruncate, status.error));
+        std::int64_t seconds = 0;
+        std::uint32_t error = run.ScrubSeconds(seconds);
+        if (error == 0) error = static_cast<std::uint32_t>(file.SetTimes(seconds).error);
+        if (error != 0) return failed(StepResult::Fail(ssTimes, static_cast<int>(error)));
     }
+    if (const platform::Status status = platform::RemoveAt(folder, scrubbed.current, false); !status.ok())
+        return failed(StepResult::Fail(ssDelete, status.error));
+    scrubbed.letter.Release();
     report.LeftInPlace = false;
-    run.DeletedFrom(entry.folder, entry.info.device);
-    run.NoteNames(report, entry.folder, entry.info.device);
-    // The data is gone, but an attribute that stayed readable must not be called done.
-    if (!attributes.ok()) {
-        if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());
-        run.Deleted(report);
-        return run.Fail(report, attributes);
-    }
-    report.Outcome = soDone;
-    if (options.scrubFreedName) (void)ScrubFreedName(entry.folder.Descriptor(), entry.name.size());
+    run.DeletedFrom(folder, info.device);
+    run.NoteNames(report, folder, info.device);
+    if (options.scrubFreedName) (void)ScrubFreedName(folder.Descriptor(), scrubbed.name.size());
     run.Deleted(report);
+    // The data is gone, but an attribute that stayed readable must not be called done.
+    if (!scrubbed.attributes.ok()) return run.Fail(report, scrubbed.attributes);
+    report.Outcome = soDone;
     return run.Emit(report);
+}
+
+TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOptions& options) {
+    ScrubbedEntry scrubbed;
+    TShredOutcome outcome = soFailed;
+    if (!ShredEntryToScrubbed(run, entry, options, scrubbed, outcome)) return outcome;
+    RenameScrubbed(run, entry.folder, scrubbed);
+    // The folder on disk holds the scrubbed name and not the old one by the time the entry is
+    // cut and goes. A folder that cannot be synced still loses the entry; the old name may then
+    // stay readable in the journal for a while, as with any delete.
+    if (scrubbed.renamed) (void)platform::SyncFolderHandle(entry.folder);
+    return RemoveScrubbed(run, entry.folder, scrubbed, options);
 }
 
 bool ResolveNamed(ShredRun& run, const std::string& item, NamedItem& named, TShredOutcome& outcome) {

@@ -49,6 +49,14 @@ public:
     // The storage verdict of an open item into its report, before the first pass writes (a
     // write unshares a reflinked extent, and the extents would no longer tell).
     void JudgeStorage(int fd, TShredReport& report);
+    // The same for an open regular file whose entry statx looked at (its device and mount known).
+    void JudgeStorage(int fd, const platform::EntryInfo& entry, TShredReport& report);
+    // The rounding of a pass over the open regular file of `entry`: its file system's cluster,
+    // asked once per file system.
+    std::uint32_t PassClusterOf(int fd, const platform::EntryInfo& entry);
+    // The moment an item's dates are set to before it is deleted (1 January 1980, local time),
+    // worked out once per call: 0 and the seconds, or the error that refused it.
+    std::uint32_t ScrubSeconds(std::int64_t& seconds);
     // The open item is about to be deleted: where its data lies is noted, so that those blocks
     // alone are trimmed once it is gone.
     void Freeing(const TShredReport& report, const platform::File& file);
@@ -92,6 +100,7 @@ public:
 
 private:
     void FlushOrdered();  // with emitting_ held
+    void Judge(StorageAssessment assessment, TShredReport& report);
 
     TShredder& shredder_;
     std::mutex emitting_;
@@ -115,6 +124,11 @@ private:
     NameCheck names_;
     AttributeCheck attributes_;
     LetterClaims letters_;
+    std::mutex kept_;
+    std::map<std::uint64_t, std::uint32_t> clusters_;  // by device
+    bool scrubTimeKnown_ = false;
+    std::uint32_t scrubTimeError_ = 0;
+    std::int64_t scrubSeconds_ = 0;
 };
 
 // An entry as the walk looked at it: the folder that holds it, its name there and what statx said.
@@ -150,6 +164,34 @@ bool OnOtherMount(const platform::EntryInfo& info, const platform::EntryInfo& wa
 // scrub and delete unless options.overwriteOnly; refuses devices and unknown kinds. One report.
 TShredOutcome ShredEntry(ShredRun& run, const EntryRef& entry, const EntryOptions& options);
 
+// An entry on its way out, between the steps of ShredEntry that may be taken by different
+// threads: overwritten (its data and attributes on the device), then renamed, then, once its
+// folder was synced after the renames, cut and removed. It holds the item open and the one-letter
+// name it ends under.
+struct ScrubbedEntry {
+    std::string folderPath;
+    std::string name;  // the name it had
+    platform::EntryInfo info;
+    std::string current;  // the name it ends under
+    bool renamed = false;  // the folder must be synced before the entry is cut or removed
+    LetterClaims::Letter letter;
+    platform::File file;
+    StepResult attributes;
+    TShredReport report;
+};
+
+// ShredEntry up to the renames: true when `scrubbed` is overwritten and awaits RenameScrubbed;
+// false when the entry ended here (failed, or kept by the options), with its report emitted and
+// its outcome in `outcome`.
+bool ShredEntryToScrubbed(ShredRun& run, const EntryRef& entry, const EntryOptions& options, ScrubbedEntry& scrubbed,
+                          TShredOutcome& outcome);
+// The renames of an overwritten entry, without the folder sync that must follow them.
+void RenameScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed);
+// The rest of ShredEntry for an entry whose folder was synced after its renames: the length and
+// dates cut, the entry removed, the report emitted.
+TShredOutcome RemoveScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed,
+                             const EntryOptions& options);
+
 // A progress view from the host's factory, or an unseen one; shown unless silent.
 std::unique_ptr<ProgressView> MakeProgressView(TShredder& shredder, bool silent);
 
@@ -166,6 +208,10 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
 // entry is gone or has its own name back.
 [[nodiscard]] LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder,
                                              const std::string& folderPath, std::string& name);
+// ScrubName without the folder sync: `renamed` says whether the folder must still be synced
+// before the entry is cut or removed.
+[[nodiscard]] LetterClaims::Letter ScrubNameUnsynced(ShredRun& run, const platform::Folder& folder,
+                                                     const std::string& folderPath, std::string& name, bool& renamed);
 
 // The item the user named, resolved once: its folder open (links in the folder's path followed,
 // as the user typed them), its name there, and what it is.

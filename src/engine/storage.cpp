@@ -179,6 +179,13 @@ StorageAssessment StorageCheck::AssessPath(const std::string& path) { return Ass
 
 StorageAssessment StorageCheck::AssessOpenFile(int fd) { return Assess(fd, 0); }
 
+StorageAssessment StorageCheck::AssessOpenRegularFile(int fd, std::uint64_t mountId, std::uint64_t device) {
+    // Without a mount id the key is asked for, as for any descriptor.
+    if (mountId == 0) return Assess(fd, 0);
+    const Key known{mountId, device};
+    return Assess(fd, 0, &known);
+}
+
 StorageAssessment StorageCheck::AssessBelow(const std::string& path, int depth) {
     // Only a regular file is opened for reading (its flags and extents need it); anything else is
     // looked at through a path descriptor, which neither follows a link nor opens a device.
@@ -192,11 +199,12 @@ StorageAssessment StorageCheck::AssessBelow(const std::string& path, int depth) 
     return Assess(look.Descriptor(), depth);
 }
 
-StorageAssessment StorageCheck::Assess(int fd, int depth) {
+StorageAssessment StorageCheck::Assess(int fd, int depth, const Key* known) {
     StorageAssessment result;
-    platform::Status status = platform::QueryFileFacts(fd, result.File);
+    platform::Status status =
+        known ? platform::QueryRegularFileFacts(fd, result.File) : platform::QueryFileFacts(fd, result.File);
     std::shared_ptr<const FileSystemVerdict> fs;
-    if (status.ok()) fs = FileSystemOf(fd, result.File, depth, status);
+    if (status.ok()) fs = FileSystemOf(fd, result.File, depth, status, known);
     if (!fs) {
         result.Status = status;
         result.Reason = "the storage could not be checked: " + SystemErrorText(status.error);
@@ -233,9 +241,11 @@ StorageAssessment StorageCheck::Assess(int fd, int depth) {
 }
 
 std::shared_ptr<const StorageCheck::FileSystemVerdict> StorageCheck::FileSystemOf(
-    int fd, const platform::FileFacts& file, int depth, platform::Status& status) {
+    int fd, const platform::FileFacts& file, int depth, platform::Status& status, const Key* known) {
     Key key{std::numeric_limits<std::uint64_t>::max(), file.rdev};
-    if (!file.blockDevice) {
+    if (known) {
+        key = *known;
+    } else if (!file.blockDevice) {
         status = platform::FileSystemKeyOf(fd, key.first, key.second);
         if (!status.ok()) return nullptr;
     }

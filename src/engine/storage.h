@@ -82,6 +82,9 @@ public:
     // the first pass: writing unshares a reflinked extent (the copy keeps the old blocks), so
     // afterwards the file's extents no longer show what stays behind.
     StorageAssessment AssessOpenFile(int fd);
+    // The same for a regular file whose file system the caller knows already (its mount id and
+    // device, as statx gave them when it looked at the entry it opened): no look is repeated.
+    StorageAssessment AssessOpenRegularFile(int fd, std::uint64_t mountId, std::uint64_t device);
 
     // After an erase on the file system of `before` (assessed while its item still existed): on a
     // discard-capable chain, FITRIM so that the device may erase the freed cells. Root only; a
@@ -95,10 +98,10 @@ private:
     struct FileSystemVerdict;
     using Key = std::pair<std::uint64_t, std::uint64_t>;
 
-    StorageAssessment Assess(int fd, int depth);
+    StorageAssessment Assess(int fd, int depth, const Key* known = nullptr);
     StorageAssessment AssessBelow(const std::string& path, int depth);
     std::shared_ptr<const FileSystemVerdict> FileSystemOf(int fd, const platform::FileFacts& file, int depth,
-                                                          platform::Status& status);
+                                                          platform::Status& status, const Key* known);
     std::shared_ptr<const FileSystemVerdict> Judge(std::shared_ptr<const platform::FileSystemFacts> facts,
                                                    bool wholeDevice, int depth);
 

@@ -481,6 +481,8 @@ Status QueryFileSystemFacts(int fd, FileSystemFacts& facts);
 
 // Flags and extents of an open descriptor's file; a block device gets its number only.
 Status QueryFileFacts(int fd, FileFacts& facts);
+// The same for a descriptor already known to be a regular file: its flags and extents only.
+Status QueryRegularFileFacts(int fd, FileFacts& facts);
 
 // The chain of devices under MAJ:MIN: a partition's disk, a dm device's slaves, an md device's
 // members, each one step deeper. A loop device ends its branch (its backing file is named). At

@@ -369,6 +369,11 @@ Status QueryFileFacts(int fd, FileFacts& facts) {
     facts.blockDevice = S_ISBLK(st.st_mode);
     if (facts.blockDevice) facts.rdev = st.st_rdev;
     if (!facts.regular) return Status::Ok();
+    return QueryRegularFileFacts(fd, facts);
+}
+
+Status QueryRegularFileFacts(int fd, FileFacts& facts) {
+    facts.regular = true;
     int flags = 0;
     facts.flagsStatus = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? Status::Ok() : Status::Error(errno);
     if (facts.flagsStatus.ok()) facts.flags = static_cast<std::uint32_t>(flags);
