@@ -22,7 +22,12 @@ FilePool::~FilePool() { (void)Finish(); }
 bool FilePool::Submit(std::shared_ptr<platform::Folder> folder, std::string folderPath, std::string name,
                       platform::EntryInfo info) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return stopped_ || queue_.size() < capacity_; });
+    if (queue_.size() >= capacity_) {
+        // Woken once the workers took half of the queue, not for every file they take.
+        submitterWaiting_ = true;
+        room_.wait(lock, [this] { return stopped_ || queue_.size() <= capacity_ / 2; });
+        submitterWaiting_ = false;
+    }
     if (stopped_) return false;
     queue_.push_back(Job{std::move(folder), std::move(folderPath), std::move(name), info, run_.NextSequence()});
     work_.notify_one();
@@ -81,7 +86,7 @@ void FilePool::Work() {
             }
             job = std::move(queue_.front());
             queue_.pop_front();
-            room_.notify_one();
+            if (submitterWaiting_ && queue_.size() <= capacity_ / 2) room_.notify_one();
         }
         TShredOutcome outcome = soFailed;
         auto entry = std::make_unique<ScrubbedEntry>();
@@ -110,7 +115,7 @@ void FilePool::Work() {
 }
 
 void FilePool::Remove(Renamed renamed) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(renamedMutex_);
     renamedRoom_.wait(lock, [this] { return renamed_.size() < capacity_ * kWaitingPerWorker; });
     renamed_.push_back(std::move(renamed));
     if (removing_) return;

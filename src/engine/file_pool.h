@@ -80,7 +80,7 @@ private:
     // Each waiter waits on its own condition: one wake-up per file, not one per worker.
     std::condition_variable work_;         // a file queued, or the pool closing or stopped
     std::condition_variable room_;         // room in the queue, or the pool stopped
-    std::condition_variable renamedRoom_;  // room among the renamed files
+    std::condition_variable renamedRoom_;  // room among the renamed files (with renamedMutex_)
     std::deque<Job> queue_;
     std::size_t capacity_;
     const bool stopOnFailure_;
@@ -90,6 +90,10 @@ private:
     // Large files go one at a time: one is never split across workers, and several written side
     // by side only make the disk seek between them.
     std::mutex largeFile_;
+    bool submitterWaiting_ = false;  // the walk waits for room in the queue
+    // The renamed files have a lock of their own: the walk and the workers taking files need
+    // not wait for the workers queuing them.
+    std::mutex renamedMutex_;
     std::vector<Renamed> renamed_;  // waiting for their folder's sync
     bool removing_ = false;         // a worker is syncing and removing what was queued
     std::vector<std::thread> workers_;

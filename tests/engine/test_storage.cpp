@@ -98,6 +98,21 @@ TEST_P(StorageVerdictOnImage, JudgesTheFileSystemAndTheFile) {
     EXPECT_EQ(found.FileSystemType, c.options.fsType);
     EXPECT_EQ(found.MountPoint, image.MountPoint());
     EXPECT_TRUE(found.DiscardCapable) << "a loop device can discard (it punches holes in its file)";
+
+    // An erase judges the file it opened under the key its walk read, without looking again: the
+    // same verdict and reason, on a check that meets this file system for the first time.
+    platform::File opened;
+    platform::EntryInfo walked;
+    ASSERT_TRUE(platform::OpenForReading(file, opened).ok());
+    ASSERT_TRUE(platform::StatOf(opened.Descriptor(), walked).ok());
+    ASSERT_NE(walked.mountId, 0u) << "statx gives no mount id here";
+    StorageCheck erasing;
+    const StorageAssessment own = erasing.AssessOpenRegularFile(opened.Descriptor(), walked.mountId, walked.device);
+    EXPECT_EQ(own.Verdict, found.Verdict);
+    EXPECT_EQ(own.Summary(), found.Summary());
+    EXPECT_EQ(own.FileSystemType, found.FileSystemType);
+    EXPECT_EQ(own.MountId, found.MountId);
+    EXPECT_EQ(own.Device, found.Device);
 }
 
 const ImageCase kImageCases[] = {
