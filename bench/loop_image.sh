@@ -67,6 +67,21 @@ make_tree() {
     done
 }
 
-# load_now: the machine's load average over the last minute, to print beside a figure: other work
-# on the machine slows the contenders unequally (one-file-at-a-time syncs suffer most).
-load_now() { cut -d' ' -f1 /proc/loadavg; }
+# load_now: the machine's load average over the last minute and how idle its processors were over
+# the half second before, to print beside a figure: other work on the machine slows the
+# contenders unequally (one-file-at-a-time syncs suffer most). The load average also counts the
+# previous contender's threads that waited for the disk, for a minute after they ended; the idle
+# share shows whether anything still runs.
+load_now() {
+    local before after
+    before=$(head -n 1 /proc/stat)
+    sleep 0.5
+    after=$(head -n 1 /proc/stat)
+    awk -v b="$before" -v a="$after" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+        n = split(b, x, " "); split(a, y, " ")
+        for (i = 2; i <= n; i++) total += y[i] - x[i]
+        idle = (y[5] - x[5]) + (y[6] - x[6])
+        share = total > 0 ? 100 * idle / total : 100
+        printf "%s, %d%% idle", load, share
+    }'
+}

@@ -83,6 +83,9 @@ public:
         return {};
     }
 
+    // The frame of the folder holding the top one (not the named folder's).
+    Frame& ParentFrame() { return frames_[frames_.size() - 2]; }
+
     // The folder holding the top one, open again if the walk had closed it.
     StepResult Parent(const platform::Folder*& parent) {
         if (frames_.size() == 1) {

@@ -322,7 +322,7 @@ private:
                     outcome = soFailed;  // it stayed, and said why, while the files went
                 } else if (OnOtherMount(sub.info, named_.info)) {
                     outcome = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
-                } else if (StepResult result = stack.Enter(sub); !result.ok()) {
+                } else if (StepResult result = Enter(stack, sub); !result.ok()) {
                     outcome = FolderFailed(path, result);
                 } else {
                     changedAt_.resize(stack.Depth() - 1);
@@ -330,27 +330,58 @@ private:
                 }
                 continue;
             }
+            // Every subfolder of the top one had its turn: those renamed in it go now, after one
+            // sync of it for all of them, and before the top folder's own turn.
+            outcome = Worse(Worse(outcome, std::exchange(renamedOutcome_, soDone)), RemoveRenamed(stack.Depth()));
             const platform::Folder* parent = nullptr;
-            if (StepResult result = stack.Parent(parent); !result.ok()) return FolderFailed(stack.TopPath(), result);
-            const TShredOutcome removed = folderCommand ? Command(shredder_.ExtDirExe, stack.TopPath(), EntryKind::Directory)
-                                                        : RemoveFolder(stack, *parent);
+            if (StepResult result = stack.Parent(parent); !result.ok())
+                return Worse(RemoveAllRenamed(), FolderFailed(stack.TopPath(), result));
+            TShredOutcome removed = soDone;
+            if (folderCommand) {
+                removed = Command(shredder_.ExtDirExe, stack.TopPath(), EntryKind::Directory);
+            } else if (stack.Depth() == 1) {
+                removed = RemoveFolder(stack, *parent);
+            } else {
+                removed = RenameFolder(stack, stack.ParentFrame().folder);
+            }
             outcome = Worse(outcome, removed);
             if (stack.Depth() == 1) return outcome;
-            if (StepResult result = stack.Leave(); !result.ok()) return FolderFailed(stack.TopPath(), result);
+            if (StepResult result = stack.Leave(); !result.ok())
+                return Worse(RemoveAllRenamed(), FolderFailed(stack.TopPath(), result));
         }
     }
 
-    // Destroys what is still in the top folder (a file that came during the erase is overwritten
-    // first) and, once it is empty, renames it in its parent and removes it. A folder that stays
-    // keeps its own name: it is renamed back when its removal fails after all.
-    TShredOutcome RemoveFolder(FolderStack& stack, const platform::Folder& parent) {
+    // An emptied folder renamed in its parent, to be removed once the parent was synced.
+    struct RenamedFolder {
+        std::shared_ptr<platform::Folder> parent;
+        std::string path;        // as the user named it
+        std::string parentPath;  // ends in '/'
+        std::string name;        // its own name
+        std::string current;     // the name it has now
+        platform::EntryInfo info;
+        bool renamed = false;
+        LetterClaims::Letter letter;
+        std::string namesLeft;   // why names may remain, when they may
+        std::size_t depth = 0;   // of the folder in the stack
+    };
+
+    // Empties the top folder (a file that came during the erase is overwritten first), writes its
+    // emptied blocks home and renames it in its parent; false when it stays, with its report.
+    bool PrepareRemoval(FolderStack& stack, const platform::Folder& parent, RenamedFolder& folder,
+                        TShredOutcome& outcome) {
         Frame& top = stack.Top();
-        const std::string path = stack.TopPath();
-        const std::string parentPath = stack.ParentPath();
+        folder.path = stack.TopPath();
+        folder.parentPath = stack.ParentPath();
+        folder.name = top.name;
+        folder.current = top.name;
+        folder.info = top.info;
+        folder.depth = stack.Depth();
 
         std::vector<platform::DirEntry> entries;
-        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok())
-            return FolderFailed(path, StepResult::Fail(ssListFolder, status.error));
+        if (const platform::Status status = platform::ListAt(*top.folder, entries); !status.ok()) {
+            outcome = FolderFailed(folder.path, StepResult::Fail(ssListFolder, status.error));
+            return false;
+        }
         bool holdsWhatStayed = false;
         for (const platform::DirEntry& listed : entries) {
             EntryInfo info;
@@ -365,44 +396,102 @@ private:
             if (ShredEntry(run_, EntryRef{*top.folder, stack.FolderPath(), listed.name, info}, fileOptions_) != soDone)
                 holdsWhatStayed = true;
         }
-        if (holdsWhatStayed)
-            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY, "left in place: an item inside it was not erased"));
+        if (holdsWhatStayed) {
+            outcome = FolderFailed(folder.path, StepResult::Fail(ssRemoveFolder, ENOTEMPTY,
+                                                                 "left in place: an item inside it was not erased"));
+            return false;
+        }
+        folder.namesLeft = WriteEmptiedHome(stack);
+        folder.letter = ScrubNameUnsynced(run_, parent, folder.parentPath, folder.current, folder.renamed);
+        return true;
+    }
 
-        const std::string namesLeft = WriteEmptiedHome(stack);
-        std::string current = top.name;
-        const LetterClaims::Letter letter = ScrubName(run_, parent, parentPath, current);
-        if (const platform::Status status = platform::RemoveAt(parent, current, true); !status.ok()) {
+    // Removes a folder renamed in its parent, whose renames are on the device by now. A folder
+    // that stays keeps its own name: it is renamed back when its removal fails after all.
+    TShredOutcome FinishRemoval(const platform::Folder& parent, RenamedFolder& folder) {
+        if (const platform::Status status = platform::RemoveAt(parent, folder.current, true); !status.ok()) {
             // Emptied by this erase and then removed by someone else: gone all the same.
             platform::EntryInfo now;
-            if (status.error == ENOENT && platform::StatAt(parent, current, now).error == ENOENT) {
+            if (status.error == ENOENT && platform::StatAt(parent, folder.current, now).error == ENOENT) {
                 TShredReport report;
-                report.Path = path;
+                report.Path = folder.path;
                 report.Kind = EntryKind::Directory;
                 report.Outcome = soDone;
                 report.Reason = "emptied, then removed by another program during the erase";
                 return run_.Emit(report);
             }
             std::string reason = SystemErrorText(status.error);
-            if (current != top.name && !platform::RenameAt(parent, current, top.name).ok())
-                reason += "; left under the name " + parentPath + current;
-            else if (current != top.name)
+            if (folder.current != folder.name && !platform::RenameAt(parent, folder.current, folder.name).ok())
+                reason += "; left under the name " + folder.parentPath + folder.current;
+            else if (folder.current != folder.name)
                 (void)platform::SyncFolderHandle(parent);
-            return FolderFailed(path, StepResult::Fail(ssRemoveFolder, status.error, reason));
+            return FolderFailed(folder.path, StepResult::Fail(ssRemoveFolder, status.error, reason));
         }
-        run_.DeletedFrom(parent, top.info.device);
+        folder.letter.Release();
+        run_.DeletedFrom(parent, folder.info.device);
         // The named folder's own folder stays: its old name must not stay readable there.
-        if (stack.Depth() == 1) (void)ScrubFreedName(parent.Descriptor(), top.name.size());
-        else changedAt_[stack.Depth() - 2] = ++changes_;
+        if (folder.depth == 1) (void)ScrubFreedName(parent.Descriptor(), folder.name.size());
+        else changedAt_[folder.depth - 2] = ++changes_;
         TShredReport report;
-        report.Path = path;
+        report.Path = folder.path;
         report.Kind = EntryKind::Directory;
         report.Outcome = soDone;
-        run_.NoteNames(report, parent, top.info.device);
-        if (!namesLeft.empty()) {
+        run_.NoteNames(report, parent, folder.info.device);
+        if (!folder.namesLeft.empty()) {
             report.NamesMayRemain = true;
-            report.NamesReason = namesLeft;
+            report.NamesReason = folder.namesLeft;
         }
         return run_.Emit(report);
+    }
+
+    // The named folder: emptied, renamed, its parent synced, removed.
+    TShredOutcome RemoveFolder(FolderStack& stack, const platform::Folder& parent) {
+        RenamedFolder folder;
+        TShredOutcome outcome = soFailed;
+        if (!PrepareRemoval(stack, parent, folder, outcome)) return outcome;
+        if (folder.renamed) (void)platform::SyncFolderHandle(parent);
+        return FinishRemoval(parent, folder);
+    }
+
+    // A subfolder: emptied and renamed now, removed with its siblings once their parent was
+    // synced (RemoveRenamed): one sync of the parent for all of them, not one each.
+    TShredOutcome RenameFolder(FolderStack& stack, const std::shared_ptr<platform::Folder>& parent) {
+        RenamedFolder folder;
+        folder.parent = parent;
+        TShredOutcome outcome = soFailed;
+        if (!PrepareRemoval(stack, *parent, folder, outcome)) return outcome;
+        renamedIn_.resize(std::max(renamedIn_.size(), folder.depth - 1));
+        renamedIn_[folder.depth - 2].push_back(std::move(folder));
+        return soDone;
+    }
+
+    // The subfolders renamed in the folder at `depth` of the stack: its one sync, then each removed.
+    TShredOutcome RemoveRenamed(std::size_t depth) {
+        if (renamedIn_.size() < depth || renamedIn_[depth - 1].empty()) return soDone;
+        std::vector<RenamedFolder> folders = std::move(renamedIn_[depth - 1]);
+        renamedIn_[depth - 1].clear();
+        const platform::Folder& parent = *folders.front().parent;
+        if (std::any_of(folders.begin(), folders.end(), [](const RenamedFolder& folder) { return folder.renamed; }))
+            (void)platform::SyncFolderHandle(parent);
+        TShredOutcome outcome = soDone;
+        for (RenamedFolder& folder : folders) outcome = Worse(outcome, FinishRemoval(parent, folder));
+        return outcome;
+    }
+
+    // Entering one more folder closes the handle kOpenFolders up; renamed subfolders still waiting
+    // in it are removed first, so that a deep tree holds no more handles than the walk does.
+    StepResult Enter(FolderStack& stack, const Subfolder& sub) {
+        if (const std::size_t depth = stack.Depth() + 1; depth > kOpenFolders)
+            renamedOutcome_ = Worse(renamedOutcome_, RemoveRenamed(depth - kOpenFolders));
+        return stack.Enter(sub);
+    }
+
+    // Every renamed subfolder still waiting, deepest first: the walk stops, but none stays under
+    // a name it was only given on its way out.
+    TShredOutcome RemoveAllRenamed() {
+        TShredOutcome outcome = soDone;
+        for (std::size_t depth = renamedIn_.size(); depth > 0; --depth) outcome = Worse(outcome, RemoveRenamed(depth));
+        return outcome;
     }
 
     // The top folder is empty now, but its blocks on the device may still hold the entries it
@@ -443,6 +532,10 @@ private:
     std::uint64_t changes_ = kFilesDeleted;
     std::uint64_t checkpointed_ = 0;
     std::vector<std::uint64_t> changedAt_;
+    // Subfolders renamed and waiting for their parent's sync, by the depth of that parent
+    // (index 0: the named folder).
+    std::vector<std::vector<RenamedFolder>> renamedIn_;
+    TShredOutcome renamedOutcome_ = soDone;  // of those removed early, before a handle closed
 };
 
 }  // namespace

@@ -4,8 +4,11 @@
 // for on the raw device afterwards.
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +37,45 @@ TEST(WalkLimits, ChainOfTenThousandFoldersIsErasedWhole) {
     TShredder shredder;
     testing::ReportLog reports(shredder);
     EXPECT_EQ(shredder.ShredItem(top, false, true, false), soDone) << reports.Listing().substr(0, 2000);
+    EXPECT_FALSE(PathExists(top));
+}
+
+// A deep chain with a folder beside each of its folders: the emptied folders of one level wait
+// for one sync of their parent together, yet however many levels have some waiting, the walk
+// holds no more folder handles than on a bare chain. A handle kept per level would run out.
+TEST(WalkLimits, DeepTreeWithFoldersAtEveryLevelNeedsNoHandlePerLevel) {
+    TempDir tmp;
+    const std::string top = tmp / "comb";
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    // Names of their own on each level: at about half of the levels the folder beside comes
+    // first in the listing, and waits while the walk goes down the chain.
+    for (int level = 0; level < 600 && fd >= 0; ++level) {
+        const std::string besideName = "beside" + std::to_string(level);
+        const std::string belowName = "below" + std::to_string(level);
+        ASSERT_EQ(mkdirat(fd, besideName.c_str(), 0755), 0);
+        const int beside = openat(fd, besideName.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(beside, 0);
+        ASSERT_TRUE(testing::WriteFileAt(beside, "file", Repeated("<beside>", 4)));
+        close(beside);
+        ASSERT_EQ(mkdirat(fd, belowName.c_str(), 0755), 0);
+        const int below = openat(fd, belowName.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = below;
+    }
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 160);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    TShredder shredder;
+    testing::ReportLog reports(shredder);
+    const TShredOutcome outcome = shredder.ShredItem(top, false, true, false);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(outcome, soDone) << reports.Listing().substr(0, 2000);
     EXPECT_FALSE(PathExists(top));
 }
 
