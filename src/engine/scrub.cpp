@@ -102,8 +102,8 @@ void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::s
 
 }  // namespace
 
-LetterClaims::Letter ScrubNameUnsynced(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
-                                       std::string& name, bool& renamed) {
+LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
+                               std::string& name, bool& renamed) {
     LetterClaims::Letter letter;
     renamed = RenameToRandom(folder, name, name);
     // The long name is drawn afresh for every item: files erased side by side in one folder would
@@ -113,17 +113,6 @@ LetterClaims::Letter ScrubNameUnsynced(ShredRun& run, const platform::Folder& fo
         renamed = true;
         RenameToLetter(run.Letters(), folder, name, shortName, letter);
     }
-    return letter;
-}
-
-LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder, const std::string& folderPath,
-                               std::string& name) {
-    bool renamed = false;
-    LetterClaims::Letter letter = ScrubNameUnsynced(run, folder, folderPath, name, renamed);
-    // The folder on disk holds the scrubbed name and not the old one by the time the entry goes.
-    // A folder that cannot be synced still loses the entry; the old name may then stay readable
-    // in the journal for a while, as with any delete.
-    if (renamed) (void)platform::SyncFolderHandle(folder);
     return letter;
 }
 

@@ -322,7 +322,7 @@ private:
                     outcome = soFailed;  // it stayed, and said why, while the files went
                 } else if (OnOtherMount(sub.info, named_.info)) {
                     outcome = FolderFailed(path, StepResult::Fail(ssOtherFileSystem, 0, "a mount point: another file system is never entered"));
-                } else if (StepResult result = Enter(stack, sub); !result.ok()) {
+                } else if (StepResult result = Enter(stack, sub, outcome); !result.ok()) {
                     outcome = FolderFailed(path, result);
                 } else {
                     changedAt_.resize(stack.Depth() - 1);
@@ -332,7 +332,7 @@ private:
             }
             // Every subfolder of the top one had its turn: those renamed in it go now, after one
             // sync of it for all of them, and before the top folder's own turn.
-            outcome = Worse(Worse(outcome, std::exchange(renamedOutcome_, soDone)), RemoveRenamed(stack.Depth()));
+            outcome = Worse(outcome, RemoveRenamed(stack.Depth()));
             const platform::Folder* parent = nullptr;
             if (StepResult result = stack.Parent(parent); !result.ok())
                 return Worse(RemoveAllRenamed(), FolderFailed(stack.TopPath(), result));
@@ -402,7 +402,7 @@ private:
             return false;
         }
         folder.namesLeft = WriteEmptiedHome(stack);
-        folder.letter = ScrubNameUnsynced(run_, parent, folder.parentPath, folder.current, folder.renamed);
+        folder.letter = ScrubName(run_, parent, folder.parentPath, folder.current, folder.renamed);
         return true;
     }
 
@@ -480,9 +480,10 @@ private:
 
     // Entering one more folder closes the handle kOpenFolders up; renamed subfolders still waiting
     // in it are removed first, so that a deep tree holds no more handles than the walk does.
-    StepResult Enter(FolderStack& stack, const Subfolder& sub) {
+    // Their outcome goes into `outcome`.
+    StepResult Enter(FolderStack& stack, const Subfolder& sub, TShredOutcome& outcome) {
         if (const std::size_t depth = stack.Depth() + 1; depth > kOpenFolders)
-            renamedOutcome_ = Worse(renamedOutcome_, RemoveRenamed(depth - kOpenFolders));
+            outcome = Worse(outcome, RemoveRenamed(depth - kOpenFolders));
         return stack.Enter(sub);
     }
 
@@ -535,7 +536,6 @@ private:
     // Subfolders renamed and waiting for their parent's sync, by the depth of that parent
     // (index 0: the named folder).
     std::vector<std::vector<RenamedFolder>> renamedIn_;
-    TShredOutcome renamedOutcome_ = soDone;  // of those removed early, before a handle closed
 };
 
 }  // namespace

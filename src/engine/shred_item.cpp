@@ -299,7 +299,7 @@ bool ShredEntryToScrubbed(ShredRun& run, const EntryRef& entry, const EntryOptio
 }
 
 void RenameScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed) {
-    scrubbed.letter = ScrubNameUnsynced(run, folder, scrubbed.folderPath, scrubbed.current, scrubbed.renamed);
+    scrubbed.letter = ScrubName(run, folder, scrubbed.folderPath, scrubbed.current, scrubbed.renamed);
 }
 
 TShredOutcome RemoveScrubbed(ShredRun& run, const platform::Folder& folder, ScrubbedEntry& scrubbed,

@@ -202,16 +202,14 @@ StepResult OverwriteOpenItem(ShredRun& run, platform::File& file, const std::str
                              TShredReport& report);
 
 // Renames an entry of `folder` three times (random letters, a long name, one letter) without ever
-// leaving the folder or replacing anything, then syncs the folder. `name` becomes the name it
-// ends under; a rename that fails leaves it where it was. The one-letter name it ends under is
-// kept from the other items in flight until the returned letter is dropped: keep it until the
-// entry is gone or has its own name back.
+// leaving the folder or replacing anything. `name` becomes the name it ends under; a rename that
+// fails leaves it where it was. `renamed` says whether any rename took place: then the folder must
+// be synced before the entry is cut or removed, so that the folder on disk holds the scrubbed
+// name and not the old one by then. The one-letter name it ends under is kept from the other
+// items in flight until the returned letter is dropped: keep it until the entry is gone or has
+// its own name back.
 [[nodiscard]] LetterClaims::Letter ScrubName(ShredRun& run, const platform::Folder& folder,
-                                             const std::string& folderPath, std::string& name);
-// ScrubName without the folder sync: `renamed` says whether the folder must still be synced
-// before the entry is cut or removed.
-[[nodiscard]] LetterClaims::Letter ScrubNameUnsynced(ShredRun& run, const platform::Folder& folder,
-                                                     const std::string& folderPath, std::string& name, bool& renamed);
+                                             const std::string& folderPath, std::string& name, bool& renamed);
 
 // The item the user named, resolved once: its folder open (links in the folder's path followed,
 // as the user typed them), its name there, and what it is.
