@@ -18,6 +18,9 @@ namespace {
 using platform::EntryKind;
 
 constexpr int kRandomNameAttempts = 5;
+// How often a letter that was taken at the rename and gone at the look is tried again, so that
+// a folder where names come and go without end cannot hold the item.
+constexpr int kLetterFreedRetries = 26;
 // 245 letters and a three-letter extension: with a short folder the path fills the 260
 // characters that Windows allows. The letters are drawn at random for each item.
 const std::string kLongName = std::string(245, 'a') + ".aaa";
@@ -80,9 +83,12 @@ std::string LongName(const std::string& folderPath) {
 // From the long name to the first one-letter name no file holds, skipping the letters that other
 // items in flight hold; back to `shortName` when every letter is held or taken. A folder of that
 // letter makes it look free, as a file look-up does not see a folder: the rename to it fails, and
-// the item stays long. The letter the item ends under stays held in `letter`.
+// the item stays long. A letter whose holder went away between the rename and the look is tried
+// again: another program erasing in the same folder frees its letter moments after taking it.
+// The letter the item ends under stays held in `letter`.
 void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::string& name,
                     const std::string& shortName, LetterClaims::Letter& letter) {
+    int freedMeanwhile = 0;
     for (char from = 'a';;) {
         letter = claims.Hold(folder, from);
         const std::string target = letter.Held() ? std::string(1, letter.Name()) : shortName;
@@ -92,10 +98,15 @@ void RenameToLetter(LetterClaims& claims, const platform::Folder& folder, std::s
             return;
         }
         letter.Release();
+        if (target == shortName || status.error != EEXIST) return;
         platform::EntryInfo info;
-        if (target == shortName || status.error != EEXIST || !platform::StatAt(folder, target, info).ok() ||
-            info.kind == EntryKind::Directory)
-            return;
+        const platform::Status look = platform::StatAt(folder, target, info);
+        if (!look.ok()) {
+            if (look.error != ENOENT || ++freedMeanwhile > kLetterFreedRetries) return;
+            from = target[0];
+            continue;
+        }
+        if (info.kind == EntryKind::Directory) return;
         from = static_cast<char>(target[0] + 1);
     }
 }
