@@ -173,9 +173,9 @@ TEST_F(Scrub, RenamesToRandomThenLongThenFirstFreeLetter) {
                     EXPECT_TRUE(IsRandomNameOf(random, c.item)) << random;
                 }
                 name = random;
-            }
-            if (name == "L") {
-                // The long name's letters are drawn afresh for every item.
+            } else if (name == "L") {
+                // The long name's letters are drawn afresh for every item. Tested on the expected
+                // text: a one-letter item's random name may itself be "L".
                 name = renames[i].substr(verb.size());
                 EXPECT_TRUE(IsRandomNameOf(name, LongNameIn(folder.Path().size() + 1))) << name;
             }
