@@ -297,6 +297,15 @@ TEST(CliFreeSpaceAttacks, HumanOutputSaysTheVerdictAndASignalIsNeverReportedDone
                 EXPECT_EQ(result.status, 0) << result.err;
                 continue;
             }
+            if (result.status == 0) {
+                // The signal came after the verdict was taken, as the program was ending: the
+                // wipe was whole then, and it may say so, but only whole. Tried again.
+                EXPECT_NE(result.err.find("wiped"), std::string::npos) << result.err;
+                EXPECT_EQ(result.err.find("interrupted"), std::string::npos) << result.err;
+                EXPECT_TRUE(WipeNames(mnt).empty());
+                reached = false;
+                continue;
+            }
             EXPECT_EQ(result.status, 143) << result.err;
             const std::vector<json> lines = testing::JsonLines(result.out);
             ASSERT_FALSE(lines.empty()) << result.out;
@@ -305,7 +314,7 @@ TEST(CliFreeSpaceAttacks, HumanOutputSaysTheVerdictAndASignalIsNeverReportedDone
             EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
             EXPECT_TRUE(WipeNames(mnt).empty());
         }
-        EXPECT_TRUE(reached) << "the signal never came while the wipe ran";
+        EXPECT_TRUE(reached) << "no signal came while the wipe ran and before its verdict";
     }
 }
 
