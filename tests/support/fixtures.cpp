@@ -226,7 +226,11 @@ TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, cons
 }
 
 TmpfsMount::~TmpfsMount() {
-    if (mounted_) Shell("umount " + Quote(path_));
+    if (!mounted_) return;
+    // A loop device on an image in here lets go of it a moment after it is detached: until then
+    // the unmount is refused as busy, and a mount would be left behind on the machine.
+    for (int attempt = 0; attempt < 50 && Shell("umount " + Quote(path_) + " 2>/dev/null") != 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 namespace {
