@@ -183,7 +183,9 @@ TEST_P(NamesAtACrash, AFileCutUnderItsScrubbedNameNeverComesBackUnderItsOwn) {
     const std::string folder = image.MountPoint() + "/Crash-qz9";
     MakeDirs(folder);
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) {
+    // Enough that the kill lands mid-way even with 16 in flight and their renamed files waiting
+    // for their cut: the copy must hold files the erase had not reached.
+    for (int i = 0; i < 400; ++i) {
         names.push_back("Secret-name-qz9-" + std::to_string(i) + ".txt");
         // Whole blocks: a pass that grew a file would have its data sync commit the renames too.
         WriteFilled(folder + "/" + names.back(), 4096, 'o');
