@@ -102,7 +102,7 @@ void FilePool::Work() {
                     renamed = true;
                 }
             } catch (...) {
-                // ShredEntry reports every failure itself; nothing may end a worker's thread.
+                // The steps report every failure themselves; nothing may end a worker's thread.
                 outcome = soFailed;
             }
         }

@@ -55,7 +55,7 @@ public:
     // asked once per file system.
     std::uint32_t PassClusterOf(int fd, const platform::EntryInfo& entry);
     // The moment an item's dates are set to before it is deleted (1 January 1980, local time),
-    // worked out once per call: 0 and the seconds, or the error that refused it.
+    // worked out once per run: 0 and the seconds, or the error that refused it.
     std::uint32_t ScrubSeconds(std::int64_t& seconds);
     // The open item is about to be deleted: where its data lies is noted, so that those blocks
     // alone are trimmed once it is gone.

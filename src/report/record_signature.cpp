@@ -145,12 +145,12 @@ Bytes SignedData(const std::string& hashName, const Bytes& hash) {
     return data;
 }
 
-bool ReadWhole(const platform::File& file, std::string& text) {
+platform::Status ReadWhole(const platform::File& file, std::string& text) {
     char buffer[4096];
     for (std::uint64_t offset = 0;;) {
         std::size_t got = 0;
-        if (!file.ReadAt(offset, buffer, sizeof buffer, got).ok()) return false;
-        if (got == 0) return true;
+        if (const platform::Status status = file.ReadAt(offset, buffer, sizeof buffer, got); !status.ok()) return status;
+        if (got == 0) return platform::Status::Ok();
         text.append(buffer, got);
         offset += got;
     }
@@ -381,8 +381,8 @@ bool LoadSigningKey(const std::string& path, SigningKey& key, std::string& error
     } else if ((info.mode & 077) != 0) {
         error = path + ": the key is readable by others (mode " + Octal(info.mode) +
                 "); it must be readable by root alone (chmod 600), and a key others could read may be copied already";
-    } else if (!ReadWhole(file, text)) {
-        error = path + ": " + SystemErrorText(errno);
+    } else if (const platform::Status read = ReadWhole(file, text); !read.ok()) {
+        error = path + ": " + SystemErrorText(read.error);
     }
     if (!error.empty()) return false;
     if (ParsePrivateKey(text, key, error)) return true;

@@ -134,6 +134,19 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+// The kernel defers a detach while another holder (udev probing the device on a loaded machine)
+// still has the device open: until it lets go, the image counts as attached and keeps the file
+// system it lies on busy. Waits up to five seconds for that.
+void DetachLoop(const std::string& device, const std::string& image) {
+    Shell("losetup -d " + Quote(device));
+    for (int wait = 0; wait < 50 && Shell("losetup -j " + Quote(image) + " | grep -q .") == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
 LoopImage::LoopImage(std::uint64_t megabytes, const std::string& mkfsOptions, const std::string& type)
     : LoopImage(megabytes, LoopImageOptions{type, mkfsOptions, ""}) {}
 
@@ -168,7 +181,7 @@ LoopImage::LoopImage(std::uint64_t megabytes, const LoopImageOptions& options) {
     const std::string mountOptions = options.mountOptions.empty() ? "" : "-o " + Quote(options.mountOptions) + " ";
     if (Shell("mount -t " + options.fsType + " " + mountOptions + Quote(device_) + " " + Quote(mountPoint_) +
               " 2>/dev/null") != 0) {
-        Shell("losetup -d " + Quote(device_));
+        DetachLoop(device_, image_);
         device_.clear();
         reason_ = "the loop device could not be mounted as " + options.fsType +
                   (options.mountOptions.empty() ? "" : " with " + options.mountOptions) +
@@ -186,7 +199,7 @@ void LoopImage::Unmount() {
         mounted_ = false;
     }
     if (!device_.empty()) {
-        Shell("losetup -d " + Quote(device_));
+        DetachLoop(device_, image_);
         device_.clear();
     }
 }
@@ -206,12 +219,7 @@ LoopDevice::LoopDevice(const std::string& image) : image_(image) {
 }
 
 LoopDevice::~LoopDevice() {
-    if (device_.empty()) return;
-    Shell("losetup -d " + Quote(device_));
-    // The kernel defers a detach while another holder (udev probing the device on a loaded
-    // machine) still has it open: the image counts as attached until it is really let go.
-    for (int wait = 0; wait < 50 && Shell("losetup -j " + Quote(image_) + " | grep -q .") == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!device_.empty()) DetachLoop(device_, image_);
 }
 
 TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
@@ -226,11 +234,7 @@ TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, cons
 }
 
 TmpfsMount::~TmpfsMount() {
-    if (!mounted_) return;
-    // A loop device on an image in here lets go of it a moment after it is detached: until then
-    // the unmount is refused as busy, and a mount would be left behind on the machine.
-    for (int attempt = 0; attempt < 50 && Shell("umount " + Quote(path_) + " 2>/dev/null") != 0; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (mounted_) Shell("umount " + Quote(path_));
 }
 
 namespace {
