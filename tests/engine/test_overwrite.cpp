@@ -460,15 +460,15 @@ TEST_F(Overwrite, MountedBlockDeviceIsRefused) {
     EXPECT_TRUE(passes.empty());
 }
 
-// A loop device with nothing attached has a node and no bytes: erasing it erased nothing.
+// A device of no bytes (here a loop device over an empty image; a drive without its medium is the
+// same to the erase): erasing it erased nothing. The device is attached by this test, since a
+// free node found by name may be handed to a test running beside it before it is opened.
 TEST_F(Overwrite, DeviceWithoutDataFails) {
-    if (geteuid() != 0) GTEST_SKIP() << "a free loop device node needs root";
-    const std::string found = dir / "free-loop";
-    testing::Shell("losetup --find > '" + found + "' 2>/dev/null");
-    const Bytes bytes = ReadFileBytes(found);
-    std::string node(bytes.begin(), bytes.end());
-    while (!node.empty() && node.back() == '\n') node.pop_back();
-    if (node.empty() || !S_ISBLK(ModeOf(node))) GTEST_SKIP() << "no free loop device node";
+    if (!testing::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+    WriteFilled(dir / "empty.img", 0, kOriginal);
+    testing::LoopDevice loop(dir / "empty.img");
+    if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
+    const std::string node = loop.Device();
     std::vector<TShredReport> reports;
     shredder.OnItemReport = [&](TShredder&, const TShredReport& report) { reports.push_back(report); };
 
