@@ -267,7 +267,12 @@ TEST_F(ItemListTest, TheGuiThreadAnswersWhileTheCountIsHeld) {
             return counting != nullptr;
         },
         10000));
-    EXPECT_GT(ticks, 10) << "the event loop stood still while the count was held";
+    // Counted in turns of the loop, not in time: a loaded machine may turn it only a few times
+    // in the dialog's delay, but it must go on turning while the count is still held.
+    const int ticksAtTheDialog = ticks;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > ticksAtTheDialog + 10; }, 10000))
+        << "the event loop stood still while the count was held";
+    EXPECT_TRUE(gate.Waiting());
     auto* cancel = counting->findChild<QPushButton*>(QStringLiteral("pbCancel"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
