@@ -271,15 +271,17 @@ TEST(CliFreeSpaceAttacks, HumanOutputSaysTheVerdictAndASignalIsNeverReportedDone
     }
 
     // SIGTERM in each phase, down to the last moments, when the work is already gone.
+    // `seen` is what this start of the wipe was seen doing; it begins false with every start, so
+    // that a start is never taken for the end of the one before it.
     struct Moment {
         const char* name;
-        std::function<bool()> reached;
+        std::function<bool(bool& seen)> reached;
     };
     const std::vector<Moment> moments = {
-        {"filling", [&] { return WorkEntries(mnt) > 1; }},
-        {"names", [&] { return WorkEntries(mnt) > 100; }},
+        {"filling", [&](bool&) { return WorkEntries(mnt) > 1; }},
+        {"names", [&](bool&) { return WorkEntries(mnt) > 100; }},
         {"after the work is gone",
-         [&, seen = false]() mutable {
+         [&](bool& seen) {
              seen = seen || WorkEntries(mnt) > 100;
              return seen && WipeNames(mnt).empty();
          }},
@@ -290,7 +292,8 @@ TEST(CliFreeSpaceAttacks, HumanOutputSaysTheVerdictAndASignalIsNeverReportedDone
         bool reached = false;
         for (int attempt = 0; attempt < 8 && !reached; ++attempt) {
             CliProcess wipe({"--free-space", mnt, "--json"}, mnt);
-            reached = WaitFor(moment.reached, wipe.Pid());
+            bool seen = false;
+            reached = WaitFor([&] { return moment.reached(seen); }, wipe.Pid());
             ::kill(wipe.Pid(), SIGTERM);
             const CliResult result = wipe.Wait(60s);
             if (!reached) {
