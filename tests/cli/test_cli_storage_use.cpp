@@ -182,6 +182,7 @@ TEST(CliStorageUse, AnActiveSwapFileIsRefused) {
     LoopImage image(32);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string file = image.MountPoint() + "/swapfile";
+    const testing::SwapStateLock swapState(testing::SwapStateLock::kTurnsSwapOn);
     if (Shell("dd if=/dev/zero of=" + ShellQuoted(file) + " bs=1M count=8 status=none && chmod 600 " + ShellQuoted(file) +
               " && mkswap " + ShellQuoted(file) + " >/dev/null 2>&1 && swapon " + ShellQuoted(file) + " 2>/dev/null") != 0)
         GTEST_SKIP() << "swap cannot be turned on in a file here (mkswap or swapon refused)";

@@ -66,6 +66,7 @@ public:
     ImagesInMemory& operator=(const ImagesInMemory&) = delete;
 
 private:
+    const testing::SwapStateLock swapState_{testing::SwapStateLock::kDependsOnSwap};
     testing::TmpfsMount memory_{"size=1g"};
     std::string previous_;
     bool hadPrevious_ = false;
@@ -184,6 +185,7 @@ TEST(StorageVerdict, LoopDeviceNamedWholeTakesItsBackingFilesVerdict) {
 }
 
 TEST(StorageVerdict, TmpfsIsInPlaceUnlessSwapIsInUse) {
+    const testing::SwapStateLock swapState(testing::SwapStateLock::kDependsOnSwap);
     testing::TmpfsMount tmpfs;
     if (!tmpfs.Available()) GTEST_SKIP() << tmpfs.Reason();
     testing::WriteFileText(tmpfs.Path() + "/file", "in memory");

@@ -103,11 +103,14 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
         const char* name;
         std::function<std::unique_ptr<LoopImage>()> image;  // none: a tmpfs
         bool alwaysWarns;
+        const char* resultReason;  // what the result line names when it warns
     };
     const std::vector<Case> cases = {
-        {"tmpfs", nullptr, false},
-        {"btrfs", [] { return std::make_unique<LoopImage>(128, "", "btrfs"); }, true},
+        {"tmpfs", nullptr, false, "swap is in use"},
+        {"btrfs", [] { return std::make_unique<LoopImage>(128, "", "btrfs"); }, true, "btrfs"},
     };
+    // The tmpfs case warns only while swap is on: swap must not come or go during a case.
+    const testing::SwapStateLock swapState(testing::SwapStateLock::kDependsOnSwap);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TmpfsMount tmpfs("size=4m");
@@ -154,7 +157,8 @@ TEST_F(EraseExtrasTest, StorageThatMayKeepTheDataIsNamedBeforeTheErase) {
         EXPECT_TRUE(StartsWith(dialogs.calls[0], "EraseAnyway:")) << dialogs.calls[0];
         EXPECT_TRUE(FolderResult()->text().startsWith(QStringLiteral("Erased....    (2) Files Deleted, but ")))
             << FolderResult()->text().toStdString();
-        EXPECT_TRUE(FolderResult()->text().contains(QString::fromLatin1(c.name))) << FolderResult()->text().toStdString();
+        EXPECT_TRUE(FolderResult()->text().contains(QString::fromLatin1(c.resultReason)))
+            << FolderResult()->text().toStdString();
         EXPECT_TRUE(FolderResult()->toolTip().contains(QStringLiteral("encryption")));
         EXPECT_NE(FolderResult()->styleSheet(), kErasedStyle);
     }

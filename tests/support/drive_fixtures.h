@@ -76,6 +76,8 @@ public:
     const MarkedDrive& Drive() const { return drive_; }
 
 private:
+    // First in, last out: taken before the swap is on, given back after it is off.
+    SwapStateLock swapState_{SwapStateLock::kTurnsSwapOn};
     MarkedDrive drive_;
     std::string reason_;
     bool on_ = false;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +223,16 @@ LoopDevice::LoopDevice(const std::string& image) : image_(image) {
 LoopDevice::~LoopDevice() {
     if (!device_.empty()) DetachLoop(device_, image_);
 }
+
+SwapStateLock::SwapStateLock(Kind kind) {
+    fd_ = ::open("/tmp/vantor-test-swap-state.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw std::runtime_error(std::string("cannot open the swap state lock: ") + std::strerror(errno));
+    while (::flock(fd_, kind == kTurnsSwapOn ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) throw std::runtime_error(std::string("cannot take the swap state lock: ") + std::strerror(errno));
+    }
+}
+
+SwapStateLock::~SwapStateLock() { ::close(fd_); }
 
 TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
     : path_(path.empty() ? dir_ / "tmpfs" : path) {

@@ -127,6 +127,22 @@ private:
     std::string reason_;
 };
 
+// Swap turned on by one test changes the verdict on every tmpfs (its pages may go to any swap),
+// and the tests run side by side. A test that turns swap on holds this exclusively for as long
+// as it is on; a test whose expectations follow whether swap is on holds it shared, so that swap
+// neither comes nor goes while it looks. Held across test programs: a lock on one file.
+class SwapStateLock {
+public:
+    enum Kind { kTurnsSwapOn, kDependsOnSwap };
+    explicit SwapStateLock(Kind kind);
+    ~SwapStateLock();
+    SwapStateLock(const SwapStateLock&) = delete;
+    SwapStateLock& operator=(const SwapStateLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // A tmpfs mounted on a fresh folder (or on `path`, an existing empty folder) with the mount
 // options given, unmounted when the object goes. Needs root: check Available() first.
 class TmpfsMount {
