@@ -500,11 +500,23 @@ bool WriteWhole(const std::string& path, unsigned mode, const std::function<int(
     platform::EntryKind kind = platform::EntryKind::Missing;
     const std::string target = WrittenPath(path, kind);
     if (kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing) {
-        // A FIFO or a terminal cannot be replaced, and there is nothing earlier in it to keep.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        const int failed = fd < 0 ? errno : WriteAndClose(fd, false, write);
-        if (failed != 0) error = SystemErrorText(failed);
-        return failed == 0;
+        // A FIFO or a terminal cannot be replaced, and there is nothing earlier in it to keep: it is
+        // written as it is. Neither created nor truncated, and looked at once open: a record put
+        // in its place meanwhile is replaced beside like any other, never cut short where it lies.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat opened {};
+        if (fd < 0 ? errno != ENOENT : ::fstat(fd, &opened) != 0) {
+            error = SystemErrorText(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        if (fd >= 0 && !S_ISREG(opened.st_mode)) {
+            const int failed = WriteAndClose(fd, false, write);
+            if (failed != 0) error = SystemErrorText(failed);
+            return failed == 0;
+        }
+        if (fd >= 0) ::close(fd);
+        kind = fd >= 0 ? platform::EntryKind::Regular : platform::EntryKind::Missing;
     }
     // Over an earlier record the new file is private until it has the earlier one's permissions.
     std::string temporary;

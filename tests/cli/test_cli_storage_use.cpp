@@ -182,14 +182,10 @@ TEST(CliStorageUse, AnActiveSwapFileIsRefused) {
     LoopImage image(32);
     VANTOR_REQUIRE_LOOP_IMAGE(image);
     const std::string file = image.MountPoint() + "/swapfile";
-    const testing::SwapStateLock swapState(testing::SwapStateLock::kTurnsSwapOn);
-    if (Shell("dd if=/dev/zero of=" + ShellQuoted(file) + " bs=1M count=8 status=none && chmod 600 " + ShellQuoted(file) +
-              " && mkswap " + ShellQuoted(file) + " >/dev/null 2>&1 && swapon " + ShellQuoted(file) + " 2>/dev/null") != 0)
-        GTEST_SKIP() << "swap cannot be turned on in a file here (mkswap or swapon refused)";
-    struct SwapOff {
-        std::string file;
-        ~SwapOff() { Shell("swapoff " + ShellQuoted(file)); }
-    } off{file};
+    if (Shell("dd if=/dev/zero of=" + ShellQuoted(file) + " bs=1M count=8 status=none && chmod 600 " + ShellQuoted(file)) != 0)
+        GTEST_SKIP() << "no file for swap could be made";
+    const ActiveSwap swap(file);
+    if (!swap.Available()) GTEST_SKIP() << "swap cannot be turned on in a file here (mkswap or swapon refused)";
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"--keep", file}}) {
         SCOPED_TRACE(args.front());

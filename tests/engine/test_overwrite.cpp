@@ -465,7 +465,7 @@ TEST_F(Overwrite, MountedBlockDeviceIsRefused) {
 // free node found by name may be handed to a test running beside it before it is opened.
 TEST_F(Overwrite, DeviceWithoutDataFails) {
     if (!testing::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
-    WriteFilled(dir / "empty.img", 0, kOriginal);
+    testing::WriteFileBytes(dir / "empty.img", {});
     testing::LoopDevice loop(dir / "empty.img");
     if (loop.Device().empty()) GTEST_SKIP() << loop.Reason();
     const std::string node = loop.Device();

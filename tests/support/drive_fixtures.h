@@ -58,29 +58,18 @@ public:
             return;
         }
         // mkswap writes its header over the first page only: the marker stays in the rest.
-        if (Shell("mkswap " + ShellQuoted(drive_.Device()) + " >/dev/null 2>&1") != 0 ||
-            Shell("swapon " + ShellQuoted(drive_.Device()) + " 2>/dev/null") != 0) {
-            reason_ = "swap cannot be turned on here (mkswap or swapon refused)";
-            return;
-        }
-        on_ = true;
+        swap_ = std::make_unique<ActiveSwap>(drive_.Device());
+        if (!swap_->Available()) reason_ = "swap cannot be turned on here (mkswap or swapon refused)";
     }
-    ~SwapDrive() {
-        if (on_) Shell("swapoff " + ShellQuoted(drive_.Device()));
-    }
-    SwapDrive(const SwapDrive&) = delete;
-    SwapDrive& operator=(const SwapDrive&) = delete;
 
-    bool Available() const { return on_; }
+    bool Available() const { return swap_ && swap_->Available(); }
     const std::string& Reason() const { return reason_; }
     const MarkedDrive& Drive() const { return drive_; }
 
 private:
-    // First in, last out: taken before the swap is on, given back after it is off.
-    SwapStateLock swapState_{SwapStateLock::kTurnsSwapOn};
     MarkedDrive drive_;
     std::string reason_;
-    bool on_ = false;
+    std::unique_ptr<ActiveSwap> swap_;  // last: off before the drive goes
 };
 
 // A 32 MiB loop device with an MBR partition table (one partition from 1 MiB to the end, ext4,

@@ -234,6 +234,14 @@ SwapStateLock::SwapStateLock(Kind kind) {
 
 SwapStateLock::~SwapStateLock() { ::close(fd_); }
 
+ActiveSwap::ActiveSwap(const std::string& path) : path_(path) {
+    on_ = Shell("mkswap " + Quote(path_) + " >/dev/null 2>&1 && swapon " + Quote(path_) + " 2>/dev/null") == 0;
+}
+
+ActiveSwap::~ActiveSwap() {
+    if (on_) Shell("swapoff " + Quote(path_));
+}
+
 TmpfsMount::TmpfsMount(const std::string& options, const std::string& path, const std::string& source)
     : path_(path.empty() ? dir_ / "tmpfs" : path) {
     if (!IsRoot()) {

@@ -143,6 +143,23 @@ private:
     int fd_ = -1;
 };
 
+// Swap turned on over `path` (a device, or a file already made for it) by mkswap and swapon, with
+// the swap state lock held exclusively; turned off when the object goes, before the lock.
+class ActiveSwap {
+public:
+    explicit ActiveSwap(const std::string& path);
+    ~ActiveSwap();
+    ActiveSwap(const ActiveSwap&) = delete;
+    ActiveSwap& operator=(const ActiveSwap&) = delete;
+
+    bool Available() const { return on_; }
+
+private:
+    SwapStateLock swapState_{SwapStateLock::kTurnsSwapOn};
+    std::string path_;
+    bool on_ = false;
+};
+
 // A tmpfs mounted on a fresh folder (or on `path`, an existing empty folder) with the mount
 // options given, unmounted when the object goes. Needs root: check Available() first.
 class TmpfsMount {
